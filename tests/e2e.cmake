@@ -1,0 +1,3 @@
+# The real programs together: the tracker's own code, the real kestrin and the practice site.
+corvane_test(tst_e2e_clock SOURCES tst_e2e_clock.cpp LIBS tracker_lib TIMEOUT 240)
+corvane_test(tst_e2e_bid SOURCES tst_e2e_bid.cpp LIBS tracker_lib TIMEOUT 300)
