@@ -1,18 +1,27 @@
 #include "agentjob.h"
 
 #include "errors.h"
-#include "jobfiles.h"
 #include "textfile.h"
 
-AgentJob LoadAgentJob()
+#include <QFile>
+
+jobfiles::Job LoadAgentJob(const QString &fileName)
 {
-    AgentJob job;
+    QByteArray bytes;
     try {
-        job.text = FromNarrow(ReadWholeFile(jobfiles::kJobFile));
-        job.timeProbe = jobfiles::IsTimeProbe(job.text);
+        bytes = ReadWholeFile(fileName);
     } catch (const FileError &) {
-        // A missing or unreadable job file leaves a time probe with no job text.
-        job = AgentJob();
+        return jobfiles::Job();
+    }
+    const jobfiles::Job job = jobfiles::ParseJob(bytes);
+    if (fileName != jobfiles::kJobFile) {
+        QFile::remove(fileName);
+    } else if (!job.timeProbe && !job.bid.password.isEmpty()) {
+        try {
+            WriteWholeFile(fileName, jobfiles::WithoutPassword(bytes), FileAccess::OwnerOnly);
+        } catch (const FileError &) {
+            // The job goes on; the file stays as the tracker wrote it, readable by its owner only.
+        }
     }
     return job;
 }

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -54,7 +55,8 @@ TfrmZazAza &utilityForm()
 
 }  // namespace
 
-TfrmMn::TfrmMn(Browser *browser, QWidget *parent) : QWidget(parent)
+TfrmMn::TfrmMn(Browser *browser, QWidget *parent, const QString &jobFile)
+    : QWidget(parent), m_jobFile(jobFile)
 {
     setObjectName(QStringLiteral("frmMn"));
     setWindowTitle(QString());
@@ -120,11 +122,6 @@ void TfrmMn::showEvent(QShowEvent *event)
     QMetaObject::invokeMethod(this, &TfrmMn::FormShow, Qt::QueuedConnection);
 }
 
-QString TfrmMn::JobText() const
-{
-    return SplitLines(m->toPlainText()).join(QStringLiteral("\r\n"));
-}
-
 void TfrmMn::FormShow()
 {
     Guarded([this] {
@@ -133,8 +130,8 @@ void TfrmMn::FormShow()
         lblAuctionID->setText(QStringLiteral("Auction ID"));
         lblAuctionID->adjustSize();
 
-        const AgentJob job = LoadAgentJob();
-        m->setPlainText(SplitLines(job.text).join(QLatin1Char('\n')));
+        job = LoadAgentJob(m_jobFile);
+        m->setPlainText(job.text);
         if (!job.timeProbe) {
             StartBidJob();
             return;
@@ -145,31 +142,48 @@ void TfrmMn::FormShow()
 
 void TfrmMn::RunTimeProbe()
 {
+    // Without an offset the answer is the job text, which the tracker fails to read as one.
+    QString answer = job.text;
+    bool measured = false;
     try {
         const double offset = MeasureClockOffset(
             utilityForm(), siteaddress::OfficialTime(SiteHosts::Load()));
-        m->setPlainText(FloatToText(offset));
+        answer = FloatToText(offset);
+        measured = true;
     } catch (const std::exception &) {
-        // The buffer keeps the job text, which the tracker will fail to read as an offset.
-        ShowMessage(kSiteUnreachable);
     }
-    // A failure to write the answer reaches the error box and leaves the window open.
-    jobfiles::WriteAckFile(JobText());
-    close();
+    m->setPlainText(answer);
+    // Written before any message: the tracker's start-up must not wait for a click. A failure
+    // to write it reaches the error box and leaves the window open.
+    jobfiles::WriteAckFile(answer);
+    if (measured) {
+        close();
+        return;
+    }
+    QPointer<QWidget> box = ShowNotice(kSiteUnreachable);
+    if (!box) {
+        close();
+        return;
+    }
+    connect(box, &QObject::destroyed, this, &QWidget::close);
+    QTimer::singleShot(probeMessageTimeoutMs, this, [this, box] {
+        if (box)
+            box->close();
+        close();
+    });
 }
 
 void TfrmMn::StartBidJob()
 {
     Guarded([this] {
-        const QString text = m->toPlainText();
-        const QString description = jobfiles::JobLine(text, jobfiles::Description);
-        setWindowTitle(description);
-        Description->setText(description);
-        edtBidMoment->setText(jobfiles::JobLine(text, jobfiles::BidMoment));
-        edtID->setText(jobfiles::JobLine(text, jobfiles::UserId));
-        edtPassword->setText(jobfiles::JobLine(text, jobfiles::Password));
-        Bid_Amount->setText(jobfiles::JobLine(text, jobfiles::Amount));
-        Auction_ID->setText(jobfiles::JobLine(text, jobfiles::AuctionId));
+        const jobfiles::BidJob &bid = job.bid;
+        setWindowTitle(bid.description);
+        Description->setText(bid.description);
+        edtBidMoment->setText(bid.bidMoment);
+        edtID->setText(bid.userId);
+        edtPassword->setText(bid.password);
+        Bid_Amount->setText(bid.amount);
+        Auction_ID->setText(bid.auctionId);
         bidMoment = TextToFloat(edtBidMoment->text());
         Timer1->start();
     });
@@ -178,7 +192,8 @@ void TfrmMn::StartBidJob()
 void TfrmMn::Timer1Timer()
 {
     Guarded([this] {
-        const int count = CountSeconds(bidMoment, Now());
+        const double now = Now();
+        const int count = CountSeconds(bidMoment, now);
         lblSecondsToBid->setText(SecondsText(count));
         if (firstTick) {
             const QString url = siteaddress::BidPage(SiteHosts::Load(), Bid_Amount->text(),
@@ -186,14 +201,24 @@ void TfrmMn::Timer1Timer()
             firstTick = false;
             bro->Navigate(url);
         }
-        if (!CountConfirms(count))
+        // The count is a distance on either side of the bid moment: an agent that starts
+        // late (after a sleep, a late tracker) confirms at once rather than never.
+        if (!CountConfirms(count) && now < bidMoment)
             return;
-        // Stopped first: the browser may run the event loop while the form is sent, and
-        // another tick must not confirm a second time.
         Timer1->stop();
-        SubmitBidForm();
         lblSecondsToBid->setText(SecondsText(0));
+        confirmDue = true;
+        ConfirmWhenPageLoaded();
     });
+}
+
+void TfrmMn::ConfirmWhenPageLoaded()
+{
+    // A page still loading has no confirmation form yet: the bid waits for it.
+    if (!confirmDue || confirmed || !pageLoaded)
+        return;
+    confirmed = true;
+    SubmitBidForm();
 }
 
 bool TfrmMn::SubmitBidForm()
@@ -208,10 +233,16 @@ void TfrmMn::broDocumentComplete()
 
 void TfrmMn::CheckSignInPage()
 {
-    if (!IsSignInTitle(utilityForm().DocumentTitle(bro)))
+    if (IsSignInTitle(utilityForm().DocumentTitle(bro))) {
+        pageLoaded = false;
+        bro->Stop();
+        SignIn();
         return;
-    bro->Stop();
-    SignIn();
+    }
+    if (firstTick)
+        return;  // nothing of ours has been asked for yet
+    pageLoaded = true;
+    ConfirmWhenPageLoaded();
 }
 
 bool TfrmMn::SignIn()

@@ -2,6 +2,9 @@
 // The bid agent's one window: it reads the job when first shown, then either measures the
 // site's clock and reports the offset, or counts down to the bid moment and confirms the
 // bid in its embedded browser, signing in whenever the site asks.
+#include "jobfiles.h"
+
+#include <QPointer>
 #include <QWidget>
 
 class Browser;
@@ -13,8 +16,10 @@ class QTimer;
 class TfrmMn : public QWidget {
     Q_OBJECT
 public:
-    // Without a browser the window makes its own WebBrowser.
-    explicit TfrmMn(Browser *browser = nullptr, QWidget *parent = nullptr);
+    // Without a browser the window makes its own WebBrowser. jobFile is the job file it was
+    // started for.
+    explicit TfrmMn(Browser *browser = nullptr, QWidget *parent = nullptr,
+                    const QString &jobFile = jobfiles::kJobFile);
 
     QLabel *lblBidAmount;
     QLineEdit *Bid_Amount;
@@ -33,6 +38,16 @@ public:
 
     double bidMoment = 0;
     bool firstTick = true;
+    // The job as read from the job file, once.
+    jobfiles::Job job;
+    // A document other than the sign-in page has loaded since the bid page was requested.
+    bool pageLoaded = false;
+    // The bid moment has come (or passed): the confirmation goes out as soon as the page is
+    // there, once.
+    bool confirmDue = false;
+    bool confirmed = false;
+    // After a failed probe the agent ends by itself when nobody closes its message.
+    int probeMessageTimeoutMs = 60000;
 
     // The job's entry point, run once when the window is first shown.
     void FormShow();
@@ -50,8 +65,9 @@ protected:
 
 private:
     void RunTimeProbe();
-    QString JobText() const;
+    void ConfirmWhenPageLoaded();
 
+    QString m_jobFile;
     bool m_shownOnce = false;
 };
 

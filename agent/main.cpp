@@ -1,5 +1,7 @@
-// kestrin: the bid agent. One job per run, taken from "BID.TDL" in the current directory.
+// kestrin: the bid agent. One job per run, taken from the job file named on the command line,
+// or from "BID.TDL" in the current directory when started without one.
 #include "agentwindow.h"
+#include "jobfiles.h"
 #include "zazaza.h"
 
 #include <QApplication>
@@ -13,7 +15,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
 
-    TfrmMn mainWindow;
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString jobFile = arguments.size() > 1 ? arguments.at(1) : jobfiles::kJobFile;
+    TfrmMn mainWindow(nullptr, nullptr, jobFile);
     frmMn = &mainWindow;
     TfrmZazAza utilityForm;
     frmZazAza = &utilityForm;

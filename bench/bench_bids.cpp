@@ -285,7 +285,7 @@ AgentRun runKestrin(PracticeSiteProcess &site, int number, int bidInS, bool wait
     }
     const qint64 bidMomentMs = nowMs() + bidInS * 1000;
     site.writeHostOverrides(settings::kFileName);
-    jobfiles::WriteJobFile(bidJob(QStringLiteral("Bench agent %1").arg(number), bidMomentMs, item));
+    jobfiles::WriteJobFile(jobfiles::kJobFile, bidJob(QStringLiteral("Bench agent %1").arg(number), bidMomentMs, item));
 
     QProcess agent;
     agent.setWorkingDirectory(dir.path());
@@ -361,7 +361,7 @@ struct WindowBid {
 
 void startWindow(WindowBid &bid, int number)
 {
-    jobfiles::WriteJobFile(bidJob(QStringLiteral("Bench bid %1").arg(number), bid.bidMomentMs, bid.item));
+    jobfiles::WriteJobFile(jobfiles::kJobFile, bidJob(QStringLiteral("Bench bid %1").arg(number), bid.bidMomentMs, bid.item));
     bid.window = new TfrmMn;
     // A cookie jar of its own, as the agent has in a process of its own: each bid signs in.
     auto *view = qobject_cast<QWebEngineView *>(bid.window->bro->View());
@@ -409,7 +409,7 @@ int main(int argc, char *argv[])
     QStringList agentMessages;
     SetMessageHooksForTesting({[&](const QString &t) { agentMessages.append(t); },
                                [&](const QString &t) { agentMessages.append(QStringLiteral("error: ") + t); },
-                               [](const QString &, const QString &, const QString &preset) { return preset; }});
+                               [](const QString &, const QString &, const QString &preset) { return preset; }, {}});
     TfrmZazAza utility;
     frmZazAza = &utility;
 

@@ -1,6 +1,7 @@
 #include "jobfiles.h"
 
 #include "textfile.h"
+#include "texthelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,10 +13,11 @@ namespace jobfiles {
 
 QByteArray ComposeBidJob(const BidJob &job)
 {
-    const QList<QByteArray> lines = {ToNarrow(kBidMarker),    ToNarrow(job.description),
-                                     ToNarrow(job.bidMoment), ToNarrow(job.userId),
-                                     ToNarrow(job.password),  ToNarrow(job.amount),
-                                     ToNarrow(job.auctionId)};
+    const QStringList values = {kBidMarker,   job.description, job.bidMoment, job.userId,
+                                job.password, job.amount,      job.auctionId};
+    QList<QByteArray> lines;
+    for (const QString &value : values)
+        lines.append(ToNarrow(SingleLine(value)));
     return JoinLines(lines, false);
 }
 
@@ -26,7 +28,8 @@ QByteArray ComposeTimeProbeJob()
 
 bool IsTimeProbe(const QString &jobText)
 {
-    return jobText.contains(QLatin1String("eBayTime"), Qt::CaseSensitive);
+    // Only the marker line decides: a description may well mention "eBayTime".
+    return JobLine(jobText, Marker) == kTimeProbeMarker;
 }
 
 QString JobLine(const QString &jobText, int n)
@@ -35,9 +38,55 @@ QString JobLine(const QString &jobText, int n)
     return n >= 0 && n < lines.size() ? lines.at(n) : QString();
 }
 
-void WriteJobFile(const QByteArray &bytes)
+Job ParseJob(const QByteArray &bytes)
 {
-    WriteWholeFile(kJobFile, bytes, FileAccess::OwnerOnly);
+    QStringList lines;
+    for (const QByteArray &line : SplitLines(bytes))
+        lines.append(FromNarrow(line));
+    Job job;
+    job.text = lines.join(QStringLiteral("\r\n"));
+    job.timeProbe = lines.value(Marker) == kTimeProbeMarker;
+    job.bid.description = lines.value(Description);
+    job.bid.bidMoment = lines.value(BidMoment);
+    job.bid.userId = lines.value(UserId);
+    job.bid.password = lines.value(Password);
+    job.bid.amount = lines.value(Amount);
+    job.bid.auctionId = lines.value(AuctionId);
+    return job;
+}
+
+QByteArray WithoutPassword(const QByteArray &bytes)
+{
+    QList<LineWithBreak> lines = SplitLinesWithBreaks(bytes);
+    if (lines.size() > Password)
+        lines[Password].text.clear();
+    QByteArray out;
+    for (const LineWithBreak &line : lines)
+        out += line.text + line.lineBreak;
+    return out;
+}
+
+QString NewBidJobFileName(const QString &auctionId)
+{
+    // Only characters that are safe in a file name on every system; the id is for people
+    // looking at the folder, the number makes the name unique.
+    QString id;
+    for (const QChar c : auctionId.left(40)) {
+        const bool safe = (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('-');
+        id += safe ? c : QLatin1Char('_');
+    }
+    for (int n = 1;; ++n) {
+        const QString name = QStringLiteral("BID-%1-%2.TDL").arg(id).arg(n);
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+}
+
+void WriteJobFile(const QString &fileName, const QByteArray &bytes)
+{
+    WriteWholeFile(fileName, bytes, FileAccess::OwnerOnly);
 }
 
 void WriteAckFile(const QString &text)
@@ -67,7 +116,7 @@ QString FindAgent()
     return QStandardPaths::findExecutable(name);
 }
 
-bool StartAgent(QString *error)
+bool StartAgent(const QString &jobFile, QString *error)
 {
     const QString program = FindAgent();
     if (program.isEmpty()) {
@@ -78,6 +127,7 @@ bool StartAgent(QString *error)
     }
     QProcess process;
     process.setProgram(program);
+    process.setArguments({jobFile});
     process.setWorkingDirectory(QDir::currentPath());
     // The agent outlives the tracker's terminal and pipes; it must hold none of them open.
     process.setStandardInputFile(QProcess::nullDevice());

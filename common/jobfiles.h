@@ -6,6 +6,7 @@
 
 namespace jobfiles {
 
+// The job file of a time probe, and of an agent started by hand without naming one.
 inline const QString kJobFile = QStringLiteral("BID.TDL");
 inline const QString kAckFile = QStringLiteral("BID.ACK");
 inline const QString kTimeProbeMarker = QStringLiteral("--eBayTime--");
@@ -24,24 +25,41 @@ struct BidJob {
     QString auctionId;
 };
 
-// The seven lines joined by CR LF, no break after the last.
+// The seven lines joined by CR LF, no break after the last. A value never spans lines: a
+// line break inside one is written as a blank.
 QByteArray ComposeBidJob(const BidJob &job);
 QByteArray ComposeTimeProbeJob();
 
-// A job whose text holds "eBayTime" anywhere is a time probe; anything else is a bid job.
+// A job is a time probe when its first line is the probe marker; anything else is a bid job.
 bool IsTimeProbe(const QString &jobText);
 // Line n of a job text (breaks CR LF, LF or CR); a line the text does not have is empty.
 QString JobLine(const QString &jobText, int n);
 
+// A job file as the agent reads it, once.
+struct Job {
+    bool timeProbe = true;  // no readable job file counts as a time probe
+    QString text;           // the whole text, as read; empty when it could not be read
+    BidJob bid;             // the values of a bid job
+};
+// Lines end at CR LF, LF or CR only, before the bytes are turned into text, so that no other
+// character can move a value to another line.
+Job ParseJob(const QByteArray &bytes);
+// The same job file without the password (its line left empty).
+QByteArray WithoutPassword(const QByteArray &bytes);
+
+// A new job file for one launch: "BID-<auction id>-<n>.TDL", a name no file has yet, so that
+// a later launch can never replace a job before its agent has read it.
+QString NewBidJobFileName(const QString &auctionId);
+
 // Whole-file writes through a temporary file; the job file holds the password in clear
 // text, so it is readable by its owner only. Both raise FileError.
-void WriteJobFile(const QByteArray &bytes);
+void WriteJobFile(const QString &fileName, const QByteArray &bytes);
 void WriteAckFile(const QString &text);
 
-// Starts the agent "kestrin" detached in the current directory, looking for it in the
-// current directory, then beside this program, then on PATH. Returns false with the
-// reason in *error when it cannot be started.
-bool StartAgent(QString *error);
+// Starts the agent "kestrin" detached in the current directory for the job in jobFile,
+// looking for it in the current directory, then beside this program, then on PATH. Returns
+// false with the reason in *error when it cannot be started.
+bool StartAgent(const QString &jobFile, QString *error);
 // Where StartAgent would find the agent; empty when nowhere.
 QString FindAgent();
 // Tests name the program to start instead (a missing one included); empty restores the search.

@@ -19,6 +19,20 @@ void ShowMessage(const QString &text)
     QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
 }
 
+QWidget *ShowNotice(const QString &text)
+{
+    if (g_hooks.notice || g_hooks.message) {
+        (g_hooks.notice ? g_hooks.notice : g_hooks.message)(text);
+        return nullptr;
+    }
+    auto *box = new QMessageBox(QMessageBox::Information, QApplication::applicationDisplayName(),
+                                text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+    return box;
+}
+
 void ShowError(const QString &text)
 {
     if (g_hooks.error) {

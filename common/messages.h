@@ -7,6 +7,11 @@
 
 // A modal message box with one OK button, titled with the application's title.
 void ShowMessage(const QString &text);
+// The same box without a modal loop: shown, and the caller goes on at once. For what the
+// program reports by itself (the scheduler, the start-up), so that nothing waits for a click.
+// Returns the box (it deletes itself when closed), or null when a test took the text.
+class QWidget;
+QWidget *ShowNotice(const QString &text);
 // The standard error box: the error's own text.
 void ShowError(const QString &text);
 // A modal input box; OK returns the text as edited, Cancel returns the preset text.
@@ -22,6 +27,7 @@ struct MessageHooks {
     std::function<void(const QString &)> message;
     std::function<void(const QString &)> error;
     std::function<QString(const QString &title, const QString &prompt, const QString &preset)> input;
+    std::function<void(const QString &)> notice;  // empty: notices go to message
 };
 // Tests route the boxes to these functions; empty hooks restore the real boxes.
 void SetMessageHooksForTesting(const MessageHooks &hooks);

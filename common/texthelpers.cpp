@@ -26,6 +26,26 @@ QString Copy(const QString &text, int index, int count)
     return text.mid(index - 1, count);
 }
 
+QString SingleLine(const QString &text)
+{
+    QString line = text;
+    for (QChar &c : line) {
+        switch (c.unicode()) {
+        case u'\r':
+        case u'\n':
+        case 0x0085:  // next line
+        case 0x2028:  // line separator
+        case 0x2029:  // paragraph separator
+        case 0xFDD0:  // what plain-text editors use as a paragraph break
+            c = QLatin1Char(' ');
+            break;
+        default:
+            break;
+        }
+    }
+    return line;
+}
+
 bool TextIsNumber(const QString &text)
 {
     return TryTextToFloat(text, nullptr);

@@ -10,6 +10,10 @@ int Pos(const QString &sub, const QString &text);
 // when index lies beyond the end or count is 0 or less.
 QString Copy(const QString &text, int index, int count);
 
+// The text on one line: every line break or line/paragraph separator becomes a blank, so that
+// a page title can never move the lines of a file it is written into.
+QString SingleLine(const QString &text);
+
 // True when the text reads as a floating-point number with the locale's decimal separator.
 bool TextIsNumber(const QString &text);
 

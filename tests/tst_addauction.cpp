@@ -31,7 +31,7 @@ private slots:
     {
         messages.clear();
         SetMessageHooksForTesting({[this](const QString &t) { messages.append(t); },
-                                   [this](const QString &t) { messages.append("error: " + t); }, {}});
+                                   [this](const QString &t) { messages.append("error: " + t); }, {}, {}});
         SetClockForTesting(&fixedClock);
     }
     void cleanup()

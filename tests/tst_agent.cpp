@@ -15,6 +15,7 @@
 #include "timeprobe.h"
 #include "zazaza.h"
 
+#include <QApplication>
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,7 +88,9 @@ private slots:
     void bidJobFromFile();
     void jobDecision_data();
     void jobDecision();
-    void descriptionWithEbayTimeIsAProbe();
+    void descriptionWithEbayTimeIsABid();
+    void passwordLeavesTheDisk();
+    void failedProbeAnswersBeforeItsMessage();
     void siteTimeFromText();
 
 private:
@@ -130,7 +133,7 @@ void TestAgent::startCountdown(TfrmMn &window, const QString &userId, const QStr
     const QByteArray job = bidJob(QStringLiteral("Brass telescope"), FloatToText(kBidMoment),
                                   userId, password, QStringLiteral("12.50"),
                                   QStringLiteral("123456"));
-    window.m->setPlainText(QString::fromUtf8(job));
+    window.job = jobfiles::ParseJob(job);
     window.StartBidJob();
 }
 
@@ -172,8 +175,9 @@ void TestAgent::countdownTicks_data()
     QTest::newRow("3.9 confirms") << 6.9 << QStringList{"6 seconds", "0 seconds"} << 1;
     QTest::newRow("first tick already within 3 s") << 2.0 << QStringList{"0 seconds"} << 0;
     QTest::newRow("first tick 2 s after") << -2.0 << QStringList{"0 seconds"} << 0;
-    QTest::newRow("first tick 10 s after")
-        << -10.0 << QStringList{"10 seconds", "13 seconds", "16 seconds", "19 seconds"} << -1;
+    // Started late (the machine slept): the bid goes out as soon as the page is there.
+    QTest::newRow("first tick 10 s after") << -10.0 << QStringList{"0 seconds"} << 0;
+    QTest::newRow("first tick an hour after") << -3600.0 << QStringList{"0 seconds"} << 0;
 }
 
 void TestAgent::countdownTicks()
@@ -196,6 +200,8 @@ void TestAgent::countdownTicks()
     for (int tick = 0; tick < labels.size(); ++tick) {
         g_now = secondsBefore(firstTickBefore - 3.0 * tick);
         window.Timer1Timer();
+        if (tick == 0)
+            bro.CompleteDocument();  // the bid page requested by the first tick has loaded
         QCOMPARE(window.lblSecondsToBid->text(), labels[tick]);
         QCOMPARE(bro.navigations.size(), 1);  // on the first tick, even the confirming one
         const bool confirmed = confirmingTick >= 0 && tick >= confirmingTick;
@@ -230,11 +236,19 @@ void TestAgent::bidPageOnTheFirstTickOnly()
     window.Timer1Timer();
     QCOMPARE(bro.navigations.size(), 1);
 
-    // Confirming on a page that has not loaded finds nothing to send and ends all the same.
+    // The confirming tick comes before the page has loaded: the bid waits for the page and
+    // goes out once, when it is there.
+    bro.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
     g_now = secondsBefore(1);
     window.Timer1Timer();
     QVERIFY(bro.submissions.isEmpty());
     QVERIFY(!window.Timer1->isActive());
+    QCOMPARE(window.lblSecondsToBid->text(), QStringLiteral("0 seconds"));
+    bro.CompleteDocument();
+    QCOMPARE(bro.submissions.size(), 1);
+    QCOMPARE(bro.submissions[0].form, QStringLiteral("PlaceBid"));
+    bro.CompleteDocument();  // the site's answer page
+    QCOMPARE(bro.submissions.size(), 1);
     QVERIFY(m_errors.isEmpty());
     QVERIFY(m_messages.isEmpty());
 }
@@ -414,7 +428,7 @@ void TestAgent::jobDecision_data()
     QTest::newRow("time probe") << true << QByteArray("--eBayTime--") << true;
     QTest::newRow("bid job") << true << QByteArray("--autoBid--\r\nLamp\r\n1.5") << false;
     QTest::newRow("eBayTime in the description")
-        << true << QByteArray("--autoBid--\r\nMy eBayTime clock\r\n1.5") << true;
+        << true << QByteArray("--autoBid--\r\nMy eBayTime clock\r\n1.5") << false;
     QTest::newRow("other letter case") << true << QByteArray("--ebaytime--") << false;
     QTest::newRow("empty job file") << true << QByteArray() << false;
 }
@@ -428,29 +442,78 @@ void TestAgent::jobDecision()
     TempWorkDir dir;
     if (present)
         testsupport::writeFile(jobfiles::kJobFile, file);
-    const AgentJob job = LoadAgentJob();
+    const jobfiles::Job job = LoadAgentJob(jobfiles::kJobFile);
     QCOMPARE(job.timeProbe, timeProbe);
     QCOMPARE(job.text, QString::fromUtf8(file));
 }
 
-void TestAgent::descriptionWithEbayTimeIsAProbe()
+void TestAgent::descriptionWithEbayTimeIsABid()
 {
     TempWorkDir dir;
-    writeSiteHosts(QStringLiteral("http://127.0.0.1:%1").arg(testsupport::unusedPort()));
-    const QByteArray job = bidJob(QStringLiteral("eBayTime radio clock"), FloatToText(kBidMoment),
+    const QByteArray job = bidJob(QStringLiteral("Vintage eBayTime clock"), FloatToText(kBidMoment),
                                   QStringLiteral("alice"), QStringLiteral("secret"),
                                   QStringLiteral("12.50"), QStringLiteral("123456"));
     testsupport::writeFile(jobfiles::kJobFile, job);
     BrowserDouble bro;
     TfrmMn window(&bro);
     window.FormShow();
+    QVERIFY(window.Timer1->isActive());
+    QCOMPARE(window.windowTitle(), QStringLiteral("Vintage eBayTime clock"));
+    QVERIFY(!QFile::exists(jobfiles::kAckFile));
+    QVERIFY(m_messages.isEmpty());
+}
 
+// The password does not stay on disk once read: a job file of the agent's own goes, the
+// shared one loses the password's line only.
+void TestAgent::passwordLeavesTheDisk()
+{
+    TempWorkDir dir;
+    const QByteArray job = bidJob(QStringLiteral("Lamp"), FloatToText(kBidMoment),
+                                  QStringLiteral("alice"), QStringLiteral("s3cret"),
+                                  QStringLiteral("12.50"), QStringLiteral("123456"));
+    testsupport::writeFile(QStringLiteral("BID-123456-1.TDL"), job);
+    const jobfiles::Job own = LoadAgentJob(QStringLiteral("BID-123456-1.TDL"));
+    QCOMPARE(own.bid.password, QStringLiteral("s3cret"));
+    QVERIFY(!QFile::exists(QStringLiteral("BID-123456-1.TDL")));
+
+    testsupport::writeFile(jobfiles::kJobFile, job);
+    const jobfiles::Job shared = LoadAgentJob(jobfiles::kJobFile);
+    QCOMPARE(shared.bid.password, QStringLiteral("s3cret"));
+    QCOMPARE(testsupport::readFile(jobfiles::kJobFile), jobfiles::WithoutPassword(job));
+    QVERIFY(!testsupport::readFile(jobfiles::kJobFile).contains("s3cret"));
+}
+
+// A probe that cannot reach the site answers the tracker first, then tells the user.
+void TestAgent::failedProbeAnswersBeforeItsMessage()
+{
+    TempWorkDir dir;
+    writeSiteHosts(QStringLiteral("http://127.0.0.1:%1").arg(testsupport::unusedPort()));
+    testsupport::writeFile(jobfiles::kJobFile, jobfiles::ComposeTimeProbeJob());
+    QByteArray answerAtMessage;
+    MessageHooks hooks;
+    hooks.message = [&](const QString &text) {
+        m_messages.append(text);
+        answerAtMessage = testsupport::readFile(jobfiles::kAckFile);
+    };
+    SetMessageHooksForTesting(hooks);
+    BrowserDouble bro;
+    TfrmMn window(&bro);
+    window.FormShow();
+    SetMessageHooksForTesting({[this](const QString &t) { m_messages.append(t); },
+                               [this](const QString &t) { m_errors.append(t); }, {}, {}});
     QCOMPARE(m_messages, QStringList{TfrmMn::kSiteUnreachable});
-    // The failed probe answers with the job text as it was read.
-    QCOMPARE(testsupport::readFile(jobfiles::kAckFile), job);
-    QVERIFY(!window.Timer1->isActive());
-    QVERIFY(bro.navigations.isEmpty());
-    QCOMPARE(window.windowTitle(), QString());
+    QCOMPARE(answerAtMessage, QByteArray("--eBayTime--"));
+
+    // Nobody there to close the message: the agent ends by itself, its message with it.
+    SetMessageHooksForTesting({});
+    TfrmMn unattended(&bro);
+    unattended.probeMessageTimeoutMs = 200;
+    unattended.show();
+    QTRY_VERIFY(!unattended.isVisible());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!w->isVisible());
+    SetMessageHooksForTesting({[this](const QString &t) { m_messages.append(t); },
+                               [this](const QString &t) { m_errors.append(t); }, {}, {}});
 }
 
 void TestAgent::siteTimeFromText()

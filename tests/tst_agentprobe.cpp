@@ -125,7 +125,7 @@ void TestAgentProbe::failedProbe()
     bool ackBeforeMessage = false;
     MessageHooks hooks;
     hooks.message = [&](const QString &text) {
-        // The answer is written only once the user has closed the box.
+        // The tracker has its answer before anybody reads the message.
         ackBeforeMessage = QFile::exists(dir.file(jobfiles::kAckFile));
         messages.append(text);
     };
@@ -147,7 +147,7 @@ void TestAgentProbe::failedProbe()
     QCOMPARE(messages, QStringList{QStringLiteral(
                            "Could not reach eBay site.  Program restart required.  Verify you are "
                            "not behind a firewall and or connected to the Internet. Message ID 4677.")});
-    QVERIFY(!ackBeforeMessage);
+    QVERIFY(ackBeforeMessage);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     QVERIFY(QFile::exists(dir.file(jobfiles::kAckFile)));
     QCOMPARE(testsupport::readFile(dir.file(jobfiles::kAckFile)), ack);

@@ -47,7 +47,7 @@ private slots:
         QStringList messages;
         SetMessageHooksForTesting({[&](const QString &t) { messages.append(t); },
                                    [&](const QString &t) { messages.append("error: " + t); },
-                                   [](const QString &, const QString &, const QString &) { return QStringLiteral("12.50"); }});
+                                   [](const QString &, const QString &, const QString &) { return QStringLiteral("12.50"); }, {}});
 
         TfrmMn main;  // with its own Qt WebEngine browser
         main.clockOffset = 0;

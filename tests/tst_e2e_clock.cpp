@@ -12,7 +12,10 @@
 #include "trackedauction.h"
 #include "zazaza.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTimeZone>
 #include <QTreeWidget>
@@ -27,7 +30,7 @@ private slots:
     {
         messages.clear();
         SetMessageHooksForTesting({[this](const QString &t) { messages.append(t); },
-                                   [this](const QString &t) { messages.append(t); }, {}});
+                                   [this](const QString &t) { messages.append(t); }, {}, {}});
         if (!frmZazAza)
             frmZazAza = new TfrmZazAza;
     }
@@ -70,14 +73,41 @@ private slots:
         expectFailedStartup();
     }
 
-    // An acknowledgement that is not a number (the agent failed) is reported; offset 0.
-    void failedProbeAnswerIsReported()
+    // An agent that starts but never answers: after the time limit the measurement counts as
+    // failed, and an answer left over from an earlier run is not taken for this run's.
+    void agentThatNeverAnswers()
     {
         TempWorkDir dir;
-        writeFile("BID.ACK", "--eBayTime--");
-        jobfiles::SetAgentProgramForTesting("/bin/true");
-        expectFailedStartup();
+        writeFile("BID.ACK", "0.5");
+        writeAgentScript("#!/bin/sh\nexit 0\n");
+        expectFailedStartup(3000);
         QVERIFY(!QFile::exists("BID.ACK"));
+    }
+
+    // The failure is told without a modal loop: the main window comes while the message is
+    // still open.
+    void failureMessageHoldsNothing()
+    {
+        TempWorkDir dir;
+        SetMessageHooksForTesting({});
+        writeNoTips();
+        writeFile("BID.ACK", "--eBayTime--");
+        writeAgentScript("#!/bin/sh\nprintf -- --eBayTime-- > BID.ACK\n");
+        BrowserDouble bro;
+        TfrmMn main(&bro);
+        TfrmCorvaneSplsh splash(&main);
+        splash.show();
+        QTRY_VERIFY_WITH_TIMEOUT(main.isVisible(), 20000);
+        QMessageBox *box = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
+                box = b;
+        }
+        QVERIFY(box);
+        QCOMPARE(box->text(), kSyncFailedMessage);
+        QVERIFY(!box->isModal());
+        QCOMPARE(main.clockOffset, 0.0);
+        box->close();
     }
 
     // A tick with a due row marks it, saves the grid, writes the bid job and starts the real
@@ -106,37 +136,37 @@ private slots:
 
         QCOMPARE(SubItem(main.Grid->topLevelItem(1), col::HasLaunched), QStringLiteral("yes"));
         QCOMPARE(SubItem(main.Grid->topLevelItem(0), col::HasLaunched), QStringLiteral("no"));
-        const QList<QByteArray> lines = readFile("BID.TDL").split('\n');
-        QCOMPARE(lines.size(), 7);
-        QCOMPARE(lines[0], QByteArray("--autoBid--\r"));
-        QCOMPARE(lines[1], QByteArray("Brass telescope\r"));
-        QCOMPARE(lines[2], FloatToText(bid).toLatin1() + '\r');
-        QCOMPARE(lines[3], QByteArray("alice\r"));
-        QCOMPARE(lines[4], QByteArray("secret\r"));
-        QCOMPARE(lines[5], QByteArray("25.00\r"));
-        QCOMPARE(lines[6], item.toLatin1());
         QVERIFY(readFile("Grid.grd").contains(">>s<<yes"));  // survives a crash
         QVERIFY(messages.isEmpty());
 
         // The agent's first countdown tick asks for the bid page of this item and amount.
         QTRY_VERIFY_WITH_TIMEOUT(site.requestLog().contains("MfcISAPICommand=MakeBid&item=" + item.toLatin1()), 30000);
         QVERIFY(site.requestLog().contains("maxbid=25.00"));
+        // The agent took its own job file, password and all, off the disk.
+        QTRY_VERIFY(QDir().entryList({"BID-*.TDL"}, QDir::Files).isEmpty());
     }
 
 private:
     // Start-up in the current directory ends with the failure message and offset 0.
-    void expectFailedStartup()
+    void expectFailedStartup(int probeTimeoutMs = 60000)
     {
         writeNoTips();
         BrowserDouble bro;
         TfrmMn main(&bro);
         TfrmCorvaneSplsh splash(&main);
+        splash.probeTimeoutMs = probeTimeoutMs;
         splash.show();
         QTRY_VERIFY_WITH_TIMEOUT(main.isVisible(), 20000);
         QCOMPARE(messages, QStringList{kSyncFailedMessage});
         QCOMPARE(main.clockOffset, 0.0);
     }
 
+    // A stand-in for kestrin in the working directory, where the tracker looks for it first.
+    static void writeAgentScript(const QByteArray &script)
+    {
+        writeFile("kestrin", script);
+        QFile::setPermissions("kestrin", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     static void writeNoTips()
     {
         QFile f("windowscorvane.ini");

@@ -76,6 +76,7 @@ private slots:
                 rec.prompts.append(title + "|" + prompt + "|" + preset);
                 return rec.answer;
             },
+            {},
         });
         SetSystemOpenerForTesting([this](const QUrl &url) { rec.opened.append(url); });
     }

@@ -45,7 +45,8 @@ private slots:
         QTest::addColumn<bool>("probe");
         QTest::newRow("time probe") << QString::fromLatin1(ComposeTimeProbeJob()) << true;
         QTest::newRow("bid") << "--autoBid--\r\nDesk lamp" << false;
-        QTest::newRow("eBayTime in a description") << "--autoBid--\r\nMy eBayTime clock\r\n1.5" << true;
+        QTest::newRow("eBayTime in a description") << "--autoBid--\r\nMy eBayTime clock\r\n1.5" << false;
+        QTest::newRow("marker not on the first line") << "\r\n--eBayTime--" << false;
         QTest::newRow("other letter case") << "--autoBid--\r\nebaytime" << false;
         QTest::newRow("no job file") << "" << false;
     }
@@ -56,10 +57,66 @@ private slots:
         QCOMPARE(IsTimeProbe(text), probe);
     }
 
+    // A value never leaves its line, whatever characters a page title brings, and the agent
+    // reads the lines back at CR LF, LF and CR only.
+    void separatorsStayOnTheirLine_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("line separator") << QString("Lamp\u2028shade") << "Lamp shade";
+        QTest::newRow("paragraph separator") << QString("Lamp\u2029shade") << "Lamp shade";
+        QTest::newRow("editor paragraph mark") << QString("Lamp\uFDD0shade") << "Lamp shade";
+        QTest::newRow("next line") << QString("Lamp\u0085shade") << "Lamp shade";
+        QTest::newRow("CR LF") << "Lamp\r\nshade" << "Lamp  shade";
+        QTest::newRow("probe word") << "Vintage eBayTime clock" << "Vintage eBayTime clock";
+    }
+    void separatorsStayOnTheirLine()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, stored);
+        const Job job = ParseJob(ComposeBidJob({description, "1.5", "alice", "pw", "12.50", "123"}));
+        QVERIFY(!job.timeProbe);
+        QCOMPARE(job.bid.description, stored);
+        QCOMPARE(job.bid.password, QString("pw"));
+        QCOMPARE(job.bid.amount, QString("12.50"));
+        QCOMPARE(job.bid.auctionId, QString("123"));
+    }
+
+    void parseJob()
+    {
+        const Job probe = ParseJob(ComposeTimeProbeJob());
+        QVERIFY(probe.timeProbe);
+        QCOMPARE(probe.text, QString("--eBayTime--"));
+        const Job bid = ParseJob("--autoBid--\nLamp\r1.5\r\nalice\n\n7\n9");
+        QVERIFY(!bid.timeProbe);
+        QCOMPARE(bid.text, QString("--autoBid--\r\nLamp\r\n1.5\r\nalice\r\n\r\n7\r\n9"));
+        QCOMPARE(bid.bid.bidMoment, QString("1.5"));
+        QCOMPARE(bid.bid.password, QString());
+        QCOMPARE(bid.bid.amount, QString("7"));
+        QCOMPARE(bid.bid.auctionId, QString("9"));
+    }
+
+    void passwordIsTakenOut()
+    {
+        QCOMPARE(WithoutPassword(ComposeBidJob({"Lamp", "1.5", "alice", "s3cret", "12.50", "123"})),
+                 QByteArray("--autoBid--\r\nLamp\r\n1.5\r\nalice\r\n\r\n12.50\r\n123"));
+        QCOMPARE(WithoutPassword("--eBayTime--"), QByteArray("--eBayTime--"));
+    }
+
+    void jobFileNamesAreNew()
+    {
+        testsupport::TempWorkDir dir;
+        const QString first = NewBidJobFileName("110000000001");
+        QCOMPARE(first, QString("BID-110000000001-1.TDL"));
+        WriteJobFile(first, "x");
+        QCOMPARE(NewBidJobFileName("110000000001"), QString("BID-110000000001-2.TDL"));
+        QCOMPARE(NewBidJobFileName("../a b/c"), QString("BID-___a_b_c-1.TDL"));
+    }
+
     void filesAreWrittenWhole()
     {
         testsupport::TempWorkDir dir;
-        WriteJobFile(ComposeTimeProbeJob());
+        WriteJobFile(kJobFile, ComposeTimeProbeJob());
         QCOMPARE(testsupport::readFile(kJobFile), QByteArray("--eBayTime--"));
         QCOMPARE(int(QFileInfo(kJobFile).permissions() & 0x00FF), 0);  // it may hold the password
         WriteAckFile(FloatToText(2.0 / 86400));

@@ -133,6 +133,7 @@ private slots:
                 prompts.append(title + "|" + prompt + "|" + preset);
                 return answer;
             },
+            {},
         });
         SetSystemOpenerForTesting([this](const QUrl &url) { opened.append(url); });
         jobfiles::SetAgentProgramForTesting(QStringLiteral("/bin/true"));
@@ -438,10 +439,9 @@ private slots:
         QCOMPARE(idsAndAmounts(w->Grid), after);
         QVERIFY(messages.isEmpty());
         QVERIFY(errors.isEmpty());
-        // Commands leave the file alone; only closing saves it.
-        QCOMPARE(LoadGridFile(kGridFile).size(), 4);
-        w->close();
+        // Every change is saved at once, so that no crash loses it.
         QCOMPARE(LoadGridFile(kGridFile).size(), after.size());
+        QCOMPARE(LoadGridFile(kGridFile).value(0).subItems.value(col::Amount), after.value(0).section('|', 1));
     }
 
     void closeRewritesGridFile()
@@ -510,8 +510,10 @@ private slots:
 
         QTest::keyClick(w->Grid, Qt::Key_L, Qt::ControlModifier);
         QCOMPARE(launch.size(), 1);
-        QVERIFY(readFile("BID.TDL").startsWith("--autoBid--\r\n"));
-        QVERIFY(readFile("BID.TDL").endsWith("\r\n15\r\n2"));
+        // Each launch has a job file of its own (this stand-in agent leaves it in place).
+        QVERIFY(readFile("BID-2-1.TDL").startsWith("--autoBid--\r\n"));
+        QVERIFY(readFile("BID-2-1.TDL").endsWith("\r\n15\r\n2"));
+        QVERIFY(readFile(kGridFile).contains(">>s<<15\r\n"));  // the new amount is saved at once
 
         // The help guide opens from the current directory when it has one.
         writeFile("Corvane.html", "<html></html>");

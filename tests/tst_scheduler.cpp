@@ -46,15 +46,14 @@ private slots:
         g_now = kNow;
         SetClockForTesting(&fixedClock);
         messages.clear();
-        SetMessageHooksForTesting({[this](const QString &t) { messages.append(t); onMessage(); },
-                                   [this](const QString &t) { messages.append(t); onMessage(); }, {}});
+        SetMessageHooksForTesting({[this](const QString &t) { messages.append(t); },
+                                   [this](const QString &t) { messages.append(t); }, {}, {}});
     }
     void cleanup()
     {
         SetClockForTesting(nullptr);
         SetMessageHooksForTesting({});
         jobfiles::SetAgentProgramForTesting(QString());
-        onMessage = [] {};
     }
 
     void choose_data()
@@ -109,16 +108,15 @@ private slots:
                                  auction("4", "9", 3600)});
         w.tmrTimer();
         QCOMPARE(launchedFlags(w), (QStringList{"yes", "no", "yes", "no"}));
-        const QStringList jobs = QDir().entryList({"job-*"}, QDir::Files, QDir::Name);
-        QCOMPARE(jobs.size(), 2);
         const QString bid = FloatToText(g_now + 300 * kOneSecond);
-        QCOMPARE(readFile(jobs[0]), jobfiles::ComposeBidJob({"item 1", bid, "alice", "", "5", "1"}));
-        QCOMPARE(readFile(jobs[1]), jobfiles::ComposeBidJob({"item 3", bid, "alice", "", "7.5", "3"}));
+        QCOMPARE(jobFiles(), (QStringList{"BID-1-1.TDL", "BID-3-1.TDL"}));
+        QCOMPARE(readFile("BID-1-1.TDL"), jobfiles::ComposeBidJob({"item 1", bid, "alice", "", "5", "1"}));
+        QCOMPARE(readFile("BID-3-1.TDL"), jobfiles::ComposeBidJob({"item 3", bid, "alice", "", "7.5", "3"}));
         QVERIFY(readFile("Grid.grd").contains(">>c<<3\r\n>>s<<5 m\r\n>>s<<7.5\r\n>>s<<item 3\r\n>>s<<09-15-08 17:45:12\r\n>>s<<yes\r\n"));
         QVERIFY(messages.isEmpty());
 
         w.tmrTimer();  // nothing more is due
-        QCOMPARE(QDir().entryList({"job-*"}, QDir::Files).size(), 2);
+        QCOMPARE(jobFiles().size(), 2);
     }
 
     // One unreadable row is named once per run and holds up nobody.
@@ -139,37 +137,27 @@ private slots:
         QCOMPARE(messages.size(), 1);
     }
 
-    // An agent that cannot be started is reported with the auction and the reason; the row
-    // stays launched.
+    // An agent that cannot be started is reported once, with the auction and the reason; the
+    // auction waits for the next tick instead of being lost, and no password stays on disk.
     void missingAgentIsReported()
     {
         TempWorkDir dir;
         jobfiles::SetAgentProgramForTesting(dir.file("no-such-agent"));
         BrowserDouble bro;
         TfrmMn w(&bro);
-        SetListViewRows(w.Grid, {auction("55", "5", 100)});
+        SetListViewRows(w.Grid, {auction("55", "5", 100), auction("56", "5", 200)});
         w.tmrTimer();
-        QCOMPARE(launchedFlags(w), QStringList{"yes"});
-        QCOMPARE(messages.size(), 1);
+        QCOMPARE(launchedFlags(w), (QStringList{"no", "no"}));
+        QCOMPARE(messages.size(), 2);
         QVERIFY(messages.first().contains("55"));
         QVERIFY(messages.first().contains("not found"));
-        QVERIFY(QFile::exists("BID.TDL"));
-    }
-
-    // A tick whose message box is still open lets no other tick run meanwhile.
-    void ticksDoNotOverlap()
-    {
-        TempWorkDir dir;
-        useRecordingAgent(dir);
-        BrowserDouble bro;
-        TfrmMn w(&bro);
-        GridRow bad = auction("9", "abc", 100);
-        SetListViewRows(w.Grid, {bad, auction("10", "5", 100)});
-        int nested = 0;
-        onMessage = [&] { ++nested; w.tmrTimer(); };  // the timer fires while the box is open
+        QVERIFY(jobFiles().isEmpty());
         w.tmrTimer();
-        QCOMPARE(nested, 1);
-        QCOMPARE(QDir().entryList({"job-*"}, QDir::Files).size(), 1);
+        QCOMPARE(messages.size(), 2);
+
+        jobfiles::SetAgentProgramForTesting("/bin/true");
+        w.tmrTimer();
+        QCOMPARE(launchedFlags(w), (QStringList{"yes", "yes"}));
     }
 
     // The override sends the selected row as it stands, whatever it holds, and marks nothing.
@@ -184,24 +172,22 @@ private slots:
         SetListViewRows(w.Grid, {ended});
         w.LaunchKestrinNowOverride1Click();
         QCOMPARE(messages, QStringList{"You must select an item."});
-        QVERIFY(!QFile::exists("BID.TDL"));
+        QVERIFY(jobFiles().isEmpty());
 
         w.Grid->setCurrentItem(w.Grid->topLevelItem(0));
         w.LaunchKestrinNowOverride1Click();
-        QCOMPARE(readFile("BID.TDL"), jobfiles::ComposeBidJob({"item 5", "39522.5", "", "", "0", "5"}));
+        QCOMPARE(readFile("BID-5-1.TDL"), jobfiles::ComposeBidJob({"item 5", "39522.5", "", "", "0", "5"}));
         QCOMPARE(launchedFlags(w), QStringList{"yes"});
         QCOMPARE(SubItem(w.Grid->topLevelItem(0), col::Ends), QStringLiteral("ended"));
     }
 
 private:
-    // An agent that keeps a numbered copy of the job file it was started for.
-    static void useRecordingAgent(const TempWorkDir &dir)
+    // An agent that leaves its job file in place, so the test can read it.
+    static void useRecordingAgent(const TempWorkDir &)
     {
-        const QString script = dir.file("record-agent");
-        writeFile(script, "#!/bin/sh\nn=$(ls job-* 2>/dev/null | wc -l)\ncp BID.TDL job-$n\n");
-        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        jobfiles::SetAgentProgramForTesting(script);
+        jobfiles::SetAgentProgramForTesting("/bin/true");
     }
+    static QStringList jobFiles() { return QDir().entryList({"BID-*.TDL"}, QDir::Files, QDir::Name); }
     static QStringList launchedFlags(const TfrmMn &w)
     {
         QStringList flags;
@@ -211,7 +197,6 @@ private:
     }
 
     QStringList messages;
-    std::function<void()> onMessage = [] {};
 };
 
 QTEST_MAIN(TestScheduler)

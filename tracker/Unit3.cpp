@@ -34,7 +34,6 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabWidget>
-#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -444,7 +443,10 @@ void TfrmMn::FormClose()
 
 void TfrmMn::ChangeSnipeAmountForSelected1Click()
 {
-    Guarded([this] { ChangeSelectedAmount(Grid); });
+    Guarded([this] {
+        ChangeSelectedAmount(Grid);
+        SaveGridAfterChange();
+    });
 }
 
 void TfrmMn::ViewSelectedInBrowser1Click()
@@ -454,27 +456,42 @@ void TfrmMn::ViewSelectedInBrowser1Click()
 
 void TfrmMn::ZeroChecked1Click()
 {
-    Guarded([this] { ZeroCheckedAmounts(Grid); });
+    Guarded([this] {
+        ZeroCheckedAmounts(Grid);
+        SaveGridAfterChange();
+    });
 }
 
 void TfrmMn::ZeroAll1Click()
 {
-    Guarded([this] { ZeroAllAmounts(Grid); });
+    Guarded([this] {
+        ZeroAllAmounts(Grid);
+        SaveGridAfterChange();
+    });
 }
 
 void TfrmMn::DeleteChecked1Click()
 {
-    Guarded([this] { DeleteCheckedRows(Grid); });
+    Guarded([this] {
+        DeleteCheckedRows(Grid);
+        SaveGridAfterChange();
+    });
 }
 
 void TfrmMn::DeleteAll1Click()
 {
-    Guarded([this] { DeleteAllRows(Grid); });
+    Guarded([this] {
+        DeleteAllRows(Grid);
+        SaveGridAfterChange();
+    });
 }
 
 void TfrmMn::DeleteEnded1Click()
 {
-    Guarded([this] { DeleteEndedRows(Grid); });
+    Guarded([this] {
+        DeleteEndedRows(Grid);
+        SaveGridAfterChange();
+    });
 }
 
 void TfrmMn::ChooseNextAuction()
@@ -487,35 +504,58 @@ void TfrmMn::ChooseNextAuction()
     ReportUnreadable(choice.unreadable);
 }
 
+void TfrmMn::NoticeOnce(const QString &cause, const QString &text)
+{
+    if (m_noticesGiven.contains(cause))
+        return;
+    m_noticesGiven.insert(cause);
+    ShowNotice(text);
+}
+
 void TfrmMn::ReportUnreadable(const QStringList &auctionIds)
 {
     for (const QString &id : auctionIds) {
-        if (m_reportedUnreadable.contains(id))
-            continue;
-        m_reportedUnreadable.insert(id);
-        ShowMessage(QStringLiteral("The auction %1 in the grid has an amount or a time that is not a "
-                                   "number, so the bid agent cannot be started for it. The other "
-                                   "auctions go on. Set its amount again or delete the row.")
-                        .arg(id));
+        NoticeOnce(QStringLiteral("unreadable:") + id,
+                   QStringLiteral("The auction %1 in the grid has an amount or a time that is not a "
+                                  "number, so the bid agent cannot be started for it. The other "
+                                  "auctions go on. Set its amount again or delete the row.")
+                       .arg(id));
     }
 }
 
-void TfrmMn::StartAgentFor(const QTreeWidgetItem *row, const jobfiles::BidJob &job)
+bool TfrmMn::StartAgentFor(const QTreeWidgetItem *row, const jobfiles::BidJob &job, QString *reason)
 {
-    QString reason;
-    if (!LaunchAgent(job, &reason))
-        ShowError(QStringLiteral("The bid agent could not be started for auction %1 (%2).\n%3")
-                      .arg(row->text(0), SubItem(row, col::Description), reason));
+    try {
+        if (LaunchAgent(job, reason))
+            return true;
+    } catch (const FileError &e) {
+        *reason = e.message();
+    }
+    *reason = QStringLiteral("The bid agent could not be started for auction %1 (%2).\n%3")
+                  .arg(row->text(0), SubItem(row, col::Description), *reason);
+    return false;
+}
+
+void TfrmMn::SaveGridAfterChange()
+{
+    try {
+        SaveGrid();
+    } catch (const std::exception &e) {
+        const QString why = ErrorText(e);
+        NoticeOnce(QStringLiteral("save:") + why,
+                   QStringLiteral("The tracked auctions could not be saved to \"%1\": %2\n"
+                                  "They stay in the grid; Corvane saves them again with the next change.")
+                       .arg(trackedauction::kGridFile, why));
+    }
 }
 
 void TfrmMn::tmrTimer()
 {
-    // A tick's message box runs its own event loop; the ticks meanwhile must not overlap it.
-    if (m_tickRunning)
-        return;
-    m_tickRunning = true;
-    bool launched = false;
-    Guarded([this, &launched] {
+    // Every due auction is launched in this tick, each agent with a job file of its own, so
+    // nothing waits between launches; reports wait for nobody either.
+    QList<QTreeWidgetItem *> notStarted;
+    bool changed = false;
+    try {
         for (;;) {
             QStringList unreadable;
             CalcEnds(Grid, clockOffset, &unreadable);
@@ -525,22 +565,23 @@ void TfrmMn::tmrTimer()
                 break;
             SetSubItem(chosenRow, col::HasLaunched, text::Yes);
             launchDue = false;
-            launched = true;
+            changed = true;
             const jobfiles::BidJob job = BidJobForRow(chosenRow, FloatToText(chosenBidMoment),
                                                       edtEbId->text(), edtEbPswrd->text());
-            StartAgentFor(chosenRow, job);
-            // Each agent reads the job file at its start; give it that second before the next.
-            QThread::msleep(1000);
+            QString reason;
+            if (!StartAgentFor(chosenRow, job, &reason)) {
+                notStarted.append(chosenRow);
+                NoticeOnce(QStringLiteral("start:") + chosenRow->text(0) + reason, reason);
+            }
         }
-    });
-    if (launched) {
-        // The "yes" must outlive a crash, or a restart would launch the auction again.
-        try {
-            SaveGrid();
-        } catch (const std::exception &) {
-        }
+    } catch (const std::exception &e) {
+        NoticeOnce(QStringLiteral("tick:") + ErrorText(e), ErrorText(e));
     }
-    m_tickRunning = false;
+    // An auction whose agent did not start waits for the next tick instead of being lost.
+    for (QTreeWidgetItem *row : notStarted)
+        SetSubItem(row, col::HasLaunched, text::No);
+    if (changed)
+        SaveGridAfterChange();  // the "yes" must outlive a crash, or a restart would launch again
 }
 
 void TfrmMn::LaunchKestrinNowOverride1Click()
@@ -551,8 +592,11 @@ void TfrmMn::LaunchKestrinNowOverride1Click()
             ShowMessage(kSelectAnItem);
             return;
         }
-        StartAgentFor(row, BidJobForRow(row, SubItem(row, col::BidMoment), edtEbId->text(),
-                                        edtEbPswrd->text()));
+        QString reason;
+        if (!StartAgentFor(row, BidJobForRow(row, SubItem(row, col::BidMoment), edtEbId->text(),
+                                             edtEbPswrd->text()),
+                           &reason))
+            ShowError(reason);
     });
 }
 
@@ -587,11 +631,7 @@ void TfrmMn::btnAdditClick()
                                     {text::NotCalculated, text::ZeroAmount, itemDescription,
                                      endText, text::No, moments.endsText, moments.bidText,
                                      moments.launchText}});
-    try {
-        SaveGrid();
-    } catch (const std::exception &) {
-        // The row stays in the grid and is saved on close.
-    }
+    SaveGridAfterChange();
     ShowMessage(QStringLiteral("Item added.  Right click to enter a snipe bid amount."));
     SelectPage(0);
     btnCalcTmRmngClick();

@@ -38,6 +38,9 @@ public:
     // Grid file "Grid.grd" through the utility form; both raise FileError.
     void LoadGrid();
     void SaveGrid();
+    // Saves the grid after a change, so that no crash loses it; a failure is reported once
+    // per cause without waiting for a click.
+    void SaveGridAfterChange();
 
     // Steps that other handlers run too; they raise, their callers decide what that means.
     void btnSrchClick();        // opens the search page in bro
@@ -164,11 +167,13 @@ private:
 
     void KeepUnreadableGrid(const FileError &error);
     void ReportUnreadable(const QStringList &auctionIds);
-    void StartAgentFor(const QTreeWidgetItem *row, const jobfiles::BidJob &job);
+    // Reports from the scheduler: without a modal loop, each cause once per run.
+    void NoticeOnce(const QString &cause, const QString &text);
+    // Writes the row's job and starts an agent; false with the reason when that failed.
+    bool StartAgentFor(const QTreeWidgetItem *row, const jobfiles::BidJob &job, QString *reason);
 
     QShortcut *m_launchOverrideKey = nullptr;
-    bool m_tickRunning = false;
-    QSet<QString> m_reportedUnreadable;  // told once per run
+    QSet<QString> m_noticesGiven;  // causes already told in this run
     bool m_formShown = false;
 };
 

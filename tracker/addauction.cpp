@@ -16,7 +16,8 @@ ItemPageValues ExtractItemPageValues(const QString &pageTitle)
 {
     ItemPageValues values;
     const int p1 = Pos(kItemMarker, pageTitle);
-    values.description = Copy(pageTitle, 1, p1 - 2);
+    // A title may hold a line separator; the grid file and the job file cannot carry one.
+    values.description = SingleLine(Copy(pageTitle, 1, p1 - 2));
 
     const int p2 = Pos(kEndMarker, pageTitle);
     QString endText = Copy(pageTitle, p2 + kEndMarker.size(), kEndTextLength);
@@ -28,7 +29,7 @@ ItemPageValues ExtractItemPageValues(const QString &pageTitle)
 
     values.endText = endText;
     values.endMoment = DateTextToDateTime(endText);
-    values.auctionId = Copy(pageTitle, p1 + kItemMarker.size() + 1,
-                            p2 - (p1 + kItemMarker.size() + 1));
+    values.auctionId = SingleLine(Copy(pageTitle, p1 + kItemMarker.size() + 1,
+                            p2 - (p1 + kItemMarker.size() + 1)));
     return values;
 }

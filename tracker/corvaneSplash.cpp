@@ -88,29 +88,46 @@ void TfrmCorvaneSplsh::FormClose()
     Guarded([this] { m_main->ShowMainWindow(); });
 }
 
+void TfrmCorvaneSplsh::ProbeFailed()
+{
+    // Told without a modal loop: the start-up goes on to the main window and the scheduler.
+    ShowNotice(kSyncFailedMessage);
+    m_state = StartupState::ShowMain;
+}
+
 void TfrmCorvaneSplsh::Timer1Timer()
 {
-    // A message box of a step runs its own event loop; the ticks during it must wait.
-    if (!isVisible() || m_busy)
+    if (!isVisible())
         return;
-    m_busy = true;
     Guarded([this] {
         switch (m_state) {
         case StartupState::WriteProbeJob: {
-            jobfiles::WriteJobFile(jobfiles::ComposeTimeProbeJob());  // a failure is shown; next tick retries
+            // An answer left over from an earlier run must not pass for this run's.
+            QFile::remove(jobfiles::kAckFile);
+            try {
+                jobfiles::WriteJobFile(jobfiles::kJobFile, jobfiles::ComposeTimeProbeJob());
+            } catch (const FileError &e) {
+                // Told once, without waiting for a click; the next tick tries again.
+                if (!m_writeFailureTold)
+                    ShowNotice(e.message());
+                m_writeFailureTold = true;
+                break;
+            }
             m_state = StartupState::WaitForAck;
+            m_waiting.start();
             QString reason;
-            if (!jobfiles::StartAgent(&reason)) {
+            if (!jobfiles::StartAgent(jobfiles::kJobFile, &reason)) {
                 // Without an agent no answer will ever come: count it as a failed measurement.
                 std::fprintf(stderr, "corvane: %s\n", qPrintable(reason));
-                m_state = StartupState::ShowMain;
-                ShowMessage(kSyncFailedMessage);
+                ProbeFailed();
             }
             break;
         }
         case StartupState::WaitForAck:
             if (QFile::exists(jobfiles::kAckFile))
                 m_state = StartupState::ReadAck;
+            else if (m_waiting.hasExpired(probeTimeoutMs))
+                ProbeFailed();
             break;
         case StartupState::ReadAck:
             if (QFile::exists(jobfiles::kAckFile)) {
@@ -123,18 +140,22 @@ void TfrmCorvaneSplsh::Timer1Timer()
                 } catch (const FileError &) {
                     ok = false;
                 }
-                if (ok)
+                if (ok) {
                     m_main->clockOffset = offset;
-                else
-                    ShowMessage(kSyncFailedMessage);  // its ticks wait: m_busy
+                    m_state = StartupState::ShowMain;
+                } else {
+                    ProbeFailed();
+                }
+            } else {
+                m_state = StartupState::ShowMain;
             }
-            m_state = StartupState::ShowMain;
             break;
         case StartupState::ShowMain:
+            // Hidden first: the main window's first showing may open the tips window.
+            hide();
             m_main->ShowMainWindow();
             close();
             break;
         }
     });
-    m_busy = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The start-up window: while it is shown, its timer measures the clock offset through the
 // bid agent, one step a tick, then shows the main window and closes itself.
+#include <QElapsedTimer>
 #include <QWidget>
 
 class QLabel;
@@ -19,6 +20,8 @@ public:
     QLabel *lblStatus;
     QTimer *Timer1;
     StartupState state() const { return m_state; }
+    // An agent that has not answered by then will not: the measurement counts as failed.
+    int probeTimeoutMs = 60000;
 
 public slots:
     void Timer1Timer();
@@ -31,9 +34,12 @@ private:
     void FormShow();
     void FormClose();
 
+    void ProbeFailed();
+
     TfrmMn *m_main;
     StartupState m_state = StartupState::WriteProbeJob;
-    bool m_busy = false;
+    QElapsedTimer m_waiting;  // since the agent was started
+    bool m_writeFailureTold = false;
 };
 
 extern TfrmCorvaneSplsh *frmCorvaneSplsh;

@@ -4,6 +4,7 @@
 #include "Unit3.h"
 #include "corvaneSplash.h"
 #include "corvaneStartupTips.h"
+#include "instancelock.h"
 #include "messages.h"
 #include "zazaza.h"
 
@@ -17,6 +18,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvane"));
+    TrackerInstanceLock lock;
+    if (!EnsureOnlyTrackerHere(lock))
+        return 1;
     try {
         // Owned here so that the windows, the browser among them, go before the application.
         std::unique_ptr<TfrmMn> mainWindow(frmMn = new TfrmMn);

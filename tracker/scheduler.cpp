@@ -4,6 +4,7 @@
 #include "numbertext.h"
 #include "trackedauction.h"
 
+#include <QFile>
 #include <QTreeWidget>
 
 AuctionChoice ChooseNextAuction(const QTreeWidget *grid, double now)
@@ -55,6 +56,10 @@ jobfiles::BidJob BidJobForRow(const QTreeWidgetItem *row, const QString &bidMome
 
 bool LaunchAgent(const jobfiles::BidJob &job, QString *error)
 {
-    jobfiles::WriteJobFile(jobfiles::ComposeBidJob(job));
-    return jobfiles::StartAgent(error);
+    const QString jobFile = jobfiles::NewBidJobFileName(job.auctionId);
+    jobfiles::WriteJobFile(jobFile, jobfiles::ComposeBidJob(job));
+    if (jobfiles::StartAgent(jobFile, error))
+        return true;
+    QFile::remove(jobFile);  // it holds the password, and nobody will read it
+    return false;
 }

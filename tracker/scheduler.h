@@ -26,7 +26,7 @@ AuctionChoice ChooseNextAuction(const QTreeWidget *grid, double now);
 jobfiles::BidJob BidJobForRow(const QTreeWidgetItem *row, const QString &bidMomentText,
                               const QString &userId, const QString &password);
 
-// Writes the job file and starts the agent. Raises FileError when the job file cannot be
-// written (the agent is then not started); returns false with the reason when the agent
-// cannot be started.
+// Writes the job into a job file of its own and starts the agent for it. Raises FileError
+// when the job file cannot be written (the agent is then not started); returns false with
+// the reason when the agent cannot be started (its job file is then removed again).
 bool LaunchAgent(const jobfiles::BidJob &job, QString *error);
