@@ -5,8 +5,11 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
+# QtKeychain loads libsecret when it runs, so no package dependency brings it in; the desktop
+# tests run their own bus and keyring daemon.
 $SUDO apt-get install -y -q --no-install-recommends \
   ca-certificates cmake make g++ pkg-config file dpkg-dev \
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools \
   qt6-httpserver-dev qt6-websockets-dev libgl-dev \
-  libqt6svg6 qt6-qpa-plugins fonts-dejavu-core xdg-utils
+  libqt6svg6 qt6-qpa-plugins fonts-dejavu-core xdg-utils \
+  qtkeychain-qt6-dev libsecret-1-0 dbus-daemon gnome-keyring
