@@ -3,20 +3,13 @@
 #include "agentjob.h"
 #include "countdown.h"
 #include "errors.h"
-#include "datetime.h"
-#include "jobfiles.h"
-#include "messages.h"
 #include "numbertext.h"
 #include "pageforms.h"
 #include "settings.h"
-#include "textfile.h"
 #include "timeprobe.h"
 #include "webbrowser.h"
 #include "zazaza.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QShowEvent>
 #include <QTimer>
@@ -29,23 +22,6 @@ const QString TfrmMn::kSiteUnreachable = QStringLiteral(
 
 namespace {
 
-QLineEdit *edit(QWidget *parent, const char *name, int x, int y, int w, int h)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setGeometry(x, y, w, h);
-    return e;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &text, int x, int y)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
-
 TfrmZazAza &utilityForm()
 {
     if (!frmZazAza)
@@ -55,43 +31,20 @@ TfrmZazAza &utilityForm()
 
 }  // namespace
 
-TfrmMn::TfrmMn(Browser *browser, QWidget *parent, const QString &jobFile)
-    : QWidget(parent), m_jobFile(jobFile)
+TfrmMn::TfrmMn(Browser *browser, const QString &jobFile, const Environment &environment,
+               QWidget *parent)
+    : QWidget(parent), m_env(environment), m_jobFile(jobFile)
 {
-    setObjectName(QStringLiteral("frmMn"));
-    setWindowTitle(QString());
+    setupUi(this);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     setFont(font);
     setFixedSize(368, 309);
     move(0, 250);
-
-    lblBidAmount = label(this, "lblBidAmount", QStringLiteral("Bid_Amount"), 24, 8);
-    Bid_Amount = edit(this, "Bid_Amount", 24, 24, 121, 21);
-    lblAuctionID = label(this, "lblAuctionID", QStringLiteral("Auction_ID"), 184, 8);
-    Auction_ID = edit(this, "Auction_ID", 184, 24, 121, 21);
-    lblDescription = label(this, "lblDescription", QStringLiteral("Description"), 24, 58);
-    Description = edit(this, "Description", 24, 74, 281, 21);
-    Label1 = label(this, "Label1", QStringLiteral("Countdown : "), 24, 101);
-    lblSecondsToBid = label(this, "lblSecondsToBid", QStringLiteral("999 seconds"), 95, 101);
-    lblSecondsToBid->setMinimumWidth(120);
-
-    edtID = edit(this, "edtID", 97, 51, 121, 21);
-    edtID->setText(QStringLiteral("edtID"));
+    // The job's values that the user never needs to see.
     edtID->hide();
-    edtPassword = edit(this, "edtPassword", 24, 113, 121, 21);
-    edtPassword->setText(QStringLiteral("Edit1"));
-    edtPassword->setEchoMode(QLineEdit::Password);
     edtPassword->hide();
-    edtBidMoment = edit(this, "edtBidMoment", 224, 51, 121, 21);
-    edtBidMoment->setText(QStringLiteral("edtBidMoment"));
     edtBidMoment->hide();
-
-    m = new QPlainTextEdit(this);
-    m->setObjectName(QStringLiteral("m"));
-    m->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m->setGeometry(160, 140, 185, 89);
-    m->setPlainText(QStringLiteral("m"));
     m->hide();
 
     bro = browser ? browser : new WebBrowser(this);
@@ -124,11 +77,9 @@ void TfrmMn::showEvent(QShowEvent *event)
 
 void TfrmMn::FormShow()
 {
-    Guarded([this] {
+    guarded([this] {
         lblBidAmount->setText(QStringLiteral("Bid Amount"));
-        lblBidAmount->adjustSize();
         lblAuctionID->setText(QStringLiteral("Auction ID"));
-        lblAuctionID->adjustSize();
 
         job = LoadAgentJob(m_jobFile);
         m->setPlainText(job.text);
@@ -142,16 +93,31 @@ void TfrmMn::FormShow()
 
 void TfrmMn::RunTimeProbe()
 {
-    // Without an offset the answer is the job text, which the tracker fails to read as one.
-    QString answer = job.text;
-    bool measured = false;
-    try {
-        const double offset = MeasureClockOffset(
-            utilityForm(), siteaddress::OfficialTime(SiteHosts::Load()));
-        answer = FloatToText(offset);
-        measured = true;
-    } catch (const std::exception &) {
-    }
+    TfrmZazAza &fetcher = utilityForm();
+    QPointer<TfrmMn> self(this);
+    fetcher.FetchPage(siteaddress::OfficialTime(SiteHosts::Load()), [self, &fetcher](const QString &) {
+        if (!self)
+            return;
+        self->guarded([&] {
+            // Without an offset the answer is the job text, which the tracker fails to read as one.
+            try {
+                const double offset = ClockOffsetFrom(fetcher.DocumentMemo, fetcher.HttpCli1.lastTiming(),
+                                                      self->m_env.clock->Now());
+                self->FinishTimeProbe(FloatToText(offset), true);
+            } catch (const ConvertError &) {
+                self->FinishTimeProbe(self->job.text, false);
+            }
+        });
+    });
+}
+
+void TfrmMn::guarded(const std::function<void()> &body)
+{
+    Guarded(*m_env.messages, body);
+}
+
+void TfrmMn::FinishTimeProbe(const QString &answer, bool measured)
+{
     m->setPlainText(answer);
     // Written before any message: the tracker's start-up must not wait for a click. A failure
     // to write it reaches the error box and leaves the window open.
@@ -160,7 +126,7 @@ void TfrmMn::RunTimeProbe()
         close();
         return;
     }
-    QPointer<QWidget> box = ShowNotice(kSiteUnreachable);
+    QPointer<QWidget> box = m_env.messages->Notice(kSiteUnreachable);
     if (!box) {
         close();
         return;
@@ -175,7 +141,7 @@ void TfrmMn::RunTimeProbe()
 
 void TfrmMn::StartBidJob()
 {
-    Guarded([this] {
+    guarded([this] {
         const jobfiles::BidJob &bid = job.bid;
         setWindowTitle(bid.description);
         Description->setText(bid.description);
@@ -191,8 +157,8 @@ void TfrmMn::StartBidJob()
 
 void TfrmMn::Timer1Timer()
 {
-    Guarded([this] {
-        const double now = Now();
+    guarded([this] {
+        const double now = m_env.clock->Now();
         const int count = CountSeconds(bidMoment, now);
         lblSecondsToBid->setText(SecondsText(count));
         if (firstTick) {
@@ -221,31 +187,36 @@ void TfrmMn::ConfirmWhenPageLoaded()
     SubmitBidForm();
 }
 
-bool TfrmMn::SubmitBidForm()
+void TfrmMn::SubmitBidForm()
 {
-    return SubmitBidFormOnPage(*bro);
+    SubmitBidFormOnPage(*bro, [](bool) {});
 }
 
 void TfrmMn::broDocumentComplete()
 {
-    Guarded([this] { CheckSignInPage(); });
+    guarded([this] { CheckSignInPage(); });
 }
 
 void TfrmMn::CheckSignInPage()
 {
-    if (IsSignInTitle(utilityForm().DocumentTitle(bro))) {
-        pageLoaded = false;
-        bro->Stop();
-        SignIn();
-        return;
-    }
-    if (firstTick)
-        return;  // nothing of ours has been asked for yet
-    pageLoaded = true;
-    ConfirmWhenPageLoaded();
+    QPointer<TfrmMn> self(this);
+    utilityForm().DocumentTitle(bro, [self](const QString &title) {
+        if (!self)
+            return;
+        if (IsSignInTitle(title)) {
+            self->pageLoaded = false;
+            self->bro->Stop();
+            self->SignIn();
+            return;
+        }
+        if (self->firstTick)
+            return;  // nothing of ours has been asked for yet
+        self->pageLoaded = true;
+        self->ConfirmWhenPageLoaded();
+    });
 }
 
-bool TfrmMn::SignIn()
+void TfrmMn::SignIn()
 {
-    return SignInOnPage(*bro, edtID->text(), edtPassword->text());
+    SignInOnPage(*bro, edtID->text(), edtPassword->text(), [](bool) {});
 }

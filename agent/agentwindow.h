@@ -2,37 +2,23 @@
 // The bid agent's one window: it reads the job when first shown, then either measures the
 // site's clock and reports the offset, or counts down to the bid moment and confirms the
 // bid in its embedded browser, signing in whenever the site asks.
+#include "environment.h"
 #include "jobfiles.h"
+#include "ui_agentwindow.h"
 
-#include <QPointer>
 #include <QWidget>
 
 class Browser;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QTimer;
 
-class TfrmMn : public QWidget {
+class TfrmMn : public QWidget, public Ui::TfrmMn {
     Q_OBJECT
 public:
     // Without a browser the window makes its own WebBrowser. jobFile is the job file it was
     // started for.
-    explicit TfrmMn(Browser *browser = nullptr, QWidget *parent = nullptr,
-                    const QString &jobFile = jobfiles::kJobFile);
+    explicit TfrmMn(Browser *browser = nullptr, const QString &jobFile = jobfiles::kJobFile,
+                    const Environment &environment = Environment(), QWidget *parent = nullptr);
 
-    QLabel *lblBidAmount;
-    QLineEdit *Bid_Amount;
-    QLabel *lblAuctionID;
-    QLineEdit *Auction_ID;
-    QLabel *lblDescription;
-    QLineEdit *Description;
-    QLabel *Label1;
-    QLabel *lblSecondsToBid;
-    QLineEdit *edtID;
-    QLineEdit *edtPassword;
-    QLineEdit *edtBidMoment;
-    QPlainTextEdit *m;  // the job text, later the text for the acknowledgement file
     Browser *bro;
     QTimer *Timer1;
 
@@ -53,10 +39,10 @@ public:
     void FormShow();
     void StartBidJob();
     void Timer1Timer();
-    bool SubmitBidForm();
+    void SubmitBidForm();
     void broDocumentComplete();
     void CheckSignInPage();
-    bool SignIn();
+    void SignIn();
 
     static const QString kSiteUnreachable;
 
@@ -65,8 +51,11 @@ protected:
 
 private:
     void RunTimeProbe();
+    void guarded(const std::function<void()> &body);
+    void FinishTimeProbe(const QString &answer, bool measured);
     void ConfirmWhenPageLoaded();
 
+    Environment m_env;
     QString m_jobFile;
     bool m_shownOnce = false;
 };

@@ -12,12 +12,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrin"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
 
     const QStringList arguments = QCoreApplication::arguments();
     const QString jobFile = arguments.size() > 1 ? arguments.at(1) : jobfiles::kJobFile;
-    TfrmMn mainWindow(nullptr, nullptr, jobFile);
+    TfrmMn mainWindow(nullptr, jobFile);
     frmMn = &mainWindow;
     TfrmZazAza utilityForm;
     frmZazAza = &utilityForm;

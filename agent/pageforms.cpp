@@ -2,35 +2,55 @@
 
 #include "browser.h"
 
+#include <QPointer>
+
 bool IsSignInTitle(const QString &title)
 {
     return title == kSignInTitle;
 }
 
-bool SignInOnPage(Browser &bro, const QString &userId, const QString &password)
+void SignInOnPage(Browser &bro, const QString &userId, const QString &password,
+                  const std::function<void(bool)> &done)
 {
-    if (!bro.HasDocument())
-        return false;
-    const int form = bro.Form(kSignInForm);
-    if (form < 0)
-        return false;
-    const int userField = bro.TextField(form, kUserIdField);
-    if (userField < 0)
-        return false;
-    const int passwordField = bro.TextField(form, kPasswordField);
-    if (passwordField < 0)
-        return false;
-    bro.SetValue(userField, userId);
-    bro.SetValue(passwordField, password);
-    return bro.Submit(form);
+    // The browser may go while the page answers (the window closes): then nothing is sent.
+    QPointer<Browser> b(&bro);
+    bro.HasDocument([=](bool hasDocument) {
+        if (!hasDocument || !b)
+            return done(false);
+        b->Form(kSignInForm, [=](int form) {
+            if (form < 0 || !b)
+                return done(false);
+            b->TextField(form, kUserIdField, [=](int userField) {
+                if (userField < 0 || !b)
+                    return done(false);
+                b->TextField(form, kPasswordField, [=](int passwordField) {
+                    if (passwordField < 0 || !b)
+                        return done(false);
+                    b->SetValue(userField, userId, [=](bool) {
+                        if (!b)
+                            return done(false);
+                        b->SetValue(passwordField, password, [=](bool) {
+                            if (!b)
+                                return done(false);
+                            b->Submit(form, done);
+                        });
+                    });
+                });
+            });
+        });
+    });
 }
 
-bool SubmitBidFormOnPage(Browser &bro)
+void SubmitBidFormOnPage(Browser &bro, const std::function<void(bool)> &done)
 {
-    if (!bro.HasDocument())
-        return false;
-    const int form = bro.Form(kBidForm);
-    if (form < 0)
-        return false;
-    return bro.Submit(form);
+    QPointer<Browser> b(&bro);
+    bro.HasDocument([=](bool hasDocument) {
+        if (!hasDocument || !b)
+            return done(false);
+        b->Form(kBidForm, [=](int form) {
+            if (form < 0 || !b)
+                return done(false);
+            b->Submit(form, done);
+        });
+    });
 }

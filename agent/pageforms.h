@@ -1,7 +1,8 @@
 #pragma once
 // What the agent does with the site's pages in its browser: recognise the sign-in page,
-// sign in, and confirm the bid.
+// sign in, and confirm the bid. Each answers through done, later, from the event loop.
 #include <QString>
+#include <functional>
 
 class Browser;
 
@@ -16,7 +17,8 @@ bool IsSignInTitle(const QString &title);
 
 // Types the user id and password into the first "SignInForm" and sends it. Both fields are
 // found before either is set: with one missing nothing is typed or sent. True when sent.
-bool SignInOnPage(Browser &bro, const QString &userId, const QString &password);
+void SignInOnPage(Browser &bro, const QString &userId, const QString &password,
+                  const std::function<void(bool)> &done);
 
 // Sends the first "PlaceBid" form of the page. True when sent.
-bool SubmitBidFormOnPage(Browser &bro);
+void SubmitBidFormOnPage(Browser &bro, const std::function<void(bool)> &done);

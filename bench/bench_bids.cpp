@@ -11,10 +11,12 @@
 #include "browser.h"
 #include "datetime.h"
 #include "jobfiles.h"
+#include "memorysampler.h"
 #include "messages.h"
 #include "numbertext.h"
 #include "practicesiteprocess.h"
 #include "settings.h"
+#include "guisupport.h"
 #include "testsupport.h"
 #include "zazaza.h"
 
@@ -117,102 +119,6 @@ const SiteRecord *bidFor(const QList<SiteRecord> &records, const QString &item)
 
 // ---- memory of a process tree -------------------------------------------------------------
 
-// A "Key:  123 kB" line of a /proc file's text.
-qint64 kbField(const QByteArray &text, const QByteArray &key)
-{
-    const QList<QByteArray> lines = text.split('\n');
-    for (const QByteArray &line : lines)
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-qint64 parentOf(qint64 pid)
-{
-    // The parent follows the name, which is in parentheses and may hold blanks itself.
-    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const int close = stat.lastIndexOf(')');
-    return close < 0 ? -1 : stat.mid(close + 2).split(' ').value(1).toLongLong();
-}
-
-QList<qint64> processTree(qint64 root)
-{
-    QHash<qint64, QList<qint64>> children;
-    for (const qint64 pid : testsupport::processIds())
-        children[parentOf(pid)].append(pid);
-    QList<qint64> tree{root};
-    for (int i = 0; i < tree.size(); ++i)
-        tree += children.value(tree[i]);
-    return tree;
-}
-
-struct MemoryPeak {
-    qint64 rssKb = 0;  // largest sum over the tree at one sample
-    qint64 pssKb = 0;
-    qint64 privateKb = 0;  // pages no other process maps: what ending the agent would free
-    int processes = 0;
-    int samples = 0;
-    QStringList kinds;  // the processes and their PSS at the largest PSS sum
-};
-
-// "kestrin", or the browser process's role, as "QtWebEngineProcess zygote"; a page's
-// renderer is forked by the zygote and keeps the zygote's command line.
-QString processKind(qint64 pid)
-{
-    const QByteArray cmdline = readFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    const QList<QByteArray> args = cmdline.split('\0');
-    QString kind = QString::fromLocal8Bit(args.value(0)).section(QLatin1Char('/'), -1);
-    for (const QByteArray &arg : args)
-        if (arg.startsWith("--type="))
-            kind += QLatin1Char(' ') + QString::fromLocal8Bit(arg.mid(7));
-    if (kind.endsWith(QLatin1String("zygote"))
-        && readFile(QStringLiteral("/proc/%1/cmdline").arg(parentOf(pid))) == cmdline)
-        kind += QLatin1String(" child (renderer)");
-    return kind;
-}
-
-class MemorySampler {
-public:
-    explicit MemorySampler(qint64 root) : m_root(root)
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(50);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { sample(); });
-        sample();
-        m_timer.start();
-    }
-    void stop() { m_timer.stop(); }
-    const MemoryPeak &peak() const { return m_peak; }
-
-private:
-    void sample()
-    {
-        qint64 rss = 0, pss = 0, priv = 0;
-        const QList<qint64> tree = processTree(m_root);
-        QList<qint64> pssOf;
-        for (qint64 pid : tree) {
-            rss += kbField(readFile(QStringLiteral("/proc/%1/status").arg(pid)), "VmRSS:");
-            const QByteArray rollup = readFile(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-            pssOf.append(kbField(rollup, "Pss:"));
-            pss += pssOf.last();
-            priv += kbField(rollup, "Private_Clean:") + kbField(rollup, "Private_Dirty:");
-        }
-        m_peak.rssKb = std::max(m_peak.rssKb, rss);
-        m_peak.privateKb = std::max(m_peak.privateKb, priv);
-        if (pss > m_peak.pssKb) {
-            m_peak.pssKb = pss;
-            m_peak.kinds.clear();
-            for (int i = 0; i < tree.size(); ++i)
-                m_peak.kinds.append(QStringLiteral("%1 %2 MB").arg(processKind(tree[i])).arg(pssOf[i] / 1024.0, 0, 'f', 1));
-        }
-        m_peak.processes = std::max(m_peak.processes, int(tree.size()));
-        ++m_peak.samples;
-    }
-
-    qint64 m_root;
-    QTimer m_timer;
-    MemoryPeak m_peak;
-};
 
 // ---- the real kestrin -----------------------------------------------------------------------
 
@@ -297,7 +203,7 @@ AgentRun runKestrin(PracticeSiteProcess &site, int number, int bidInS, bool wait
         std::fprintf(stderr, "bench_bids: kestrin did not start: %s\n", qPrintable(agent.errorString()));
         return run;
     }
-    MemorySampler sampler(agent.processId());
+    MemorySampler sampler({agent.processId()});
 
     run.ok = waitFor(30000, [&] { return readStartup(site, startMs, item, &run); }, 100);
     if (run.ok && waitForBid) {
@@ -359,10 +265,13 @@ struct WindowBid {
     double landingLocalS = NAN; // the same from the local bid moment and the receipt
 };
 
+// What the agent windows of this process are given in place of the real message boxes.
+Environment g_environment;
+
 void startWindow(WindowBid &bid, int number)
 {
     jobfiles::WriteJobFile(jobfiles::kJobFile, bidJob(QStringLiteral("Bench bid %1").arg(number), bid.bidMomentMs, bid.item));
-    bid.window = new TfrmMn;
+    bid.window = new TfrmMn(nullptr, jobfiles::kJobFile, g_environment);
     // A cookie jar of its own, as the agent has in a process of its own: each bid signs in.
     auto *view = qobject_cast<QWebEngineView *>(bid.window->bro->View());
     auto *profile = new QWebEngineProfile(bid.window);
@@ -406,12 +315,10 @@ int main(int argc, char *argv[])
     const int bids = std::max(1, parser.value(bidsOpt).toInt());
     const int starts = std::max(1, parser.value(startsOpt).toInt());
 
-    QStringList agentMessages;
-    SetMessageHooksForTesting({[&](const QString &t) { agentMessages.append(t); },
-                               [&](const QString &t) { agentMessages.append(QStringLiteral("error: ") + t); },
-                               [](const QString &, const QString &, const QString &preset) { return preset; }, {}});
-    TfrmZazAza utility;
-    frmZazAza = &utility;
+    TestEnvironment environment;
+    g_environment = environment.withSystemClock();
+    const QStringList &agentMessages = environment.messages.all;
+    UtilityForm utility;
 
     PracticeSiteProcess site;
     if (!site.start({QStringLiteral("--zone"), QString::fromUtf8(QTimeZone::systemTimeZoneId())})) {
@@ -428,8 +335,8 @@ int main(int argc, char *argv[])
     for (int i = 0; i < starts; ++i) {
         const AgentRun run = runKestrin(site, i + 1, 40, false);
         std::printf("%3d  %10lld  %15lld  %11lld  %11.1f  %11.1f  %15.1f  %9d\n", i + 1, run.toMakeBidMs,
-                    run.toSignInMs, run.toBidPageMs, run.memory.rssKb / 1024.0, run.memory.pssKb / 1024.0,
-                    run.memory.privateKb / 1024.0, run.memory.processes);
+                    run.toSignInMs, run.toBidPageMs, double(run.memory.rssKb) / 1024.0, double(run.memory.pssKb) / 1024.0,
+                    double(run.memory.privateKb) / 1024.0, run.memory.processes);
         if (run.ok) {
             toMakeBid.push_back(double(run.toMakeBidMs));
             toBidPage.push_back(double(run.toBidPageMs));
@@ -444,8 +351,8 @@ int main(int argc, char *argv[])
         std::printf(" %.3f s before the bid moment", bidRun.landingS);
     std::printf("\npeak over %d samples: sum of RSS %.1f MB, sum of PSS %.1f MB, sum of private %.1f MB,"
                 " up to %d processes\n",
-                bidRun.memory.samples, bidRun.memory.rssKb / 1024.0, bidRun.memory.pssKb / 1024.0,
-                bidRun.memory.privateKb / 1024.0, bidRun.memory.processes);
+                bidRun.memory.samples, double(bidRun.memory.rssKb) / 1024.0, double(bidRun.memory.pssKb) / 1024.0,
+                double(bidRun.memory.privateKb) / 1024.0, bidRun.memory.processes);
     std::printf("processes at the PSS peak (PSS each): %s\n", qPrintable(bidRun.memory.kinds.join(QStringLiteral(", "))));
 
     // ---- agent windows in this process: confirmation delay and landing ----
@@ -453,7 +360,7 @@ int main(int argc, char *argv[])
     site.writeHostOverrides(settings::kFileName);
     {
         // Brings the browser engine up before the schedule starts.
-        TfrmMn warmUp;
+        TfrmMn warmUp(nullptr, jobfiles::kJobFile, g_environment);
         waitFor(500);
     }
 
@@ -474,7 +381,7 @@ int main(int argc, char *argv[])
         w.plannedLeadS = leads[size_t(i)];
         w.startMs = firstStartMs + i * staggerMs;
         endsInMs[size_t(i)] = w.startMs + qint64(std::llround(w.plannedLeadS * 1000)) + kBidOffsetS * 1000 - nowMs();
-        w.item = site.createAuction(QStringLiteral("Bench bid %1").arg(i + 1), endsInMs[size_t(i)] / 1000.0);
+        w.item = site.createAuction(QStringLiteral("Bench bid %1").arg(i + 1), double(endsInMs[size_t(i)]) / 1000.0);
         if (w.item.isEmpty()) {
             std::fprintf(stderr, "bench_bids: the site did not create an auction\n");
             return 2;
@@ -533,7 +440,7 @@ int main(int argc, char *argv[])
             w.placed = true;
             w.receiptMs = r->localEpochMs;
             w.landingS = r->secondsBeforeEnd - kBidOffsetS;
-            w.landingLocalS = (w.bidMomentMs - r->localEpochMs) / 1000.0;
+            w.landingLocalS = double(w.bidMomentMs - r->localEpochMs) / 1000.0;
             ++placed;
             landings.push_back(w.landingS);
             if (w.landingS < 1.0 || w.landingS > 4.0)
@@ -544,7 +451,7 @@ int main(int argc, char *argv[])
         if (w.placed && w.tickMs != 0)
             delays.push_back(double(w.receiptMs - w.tickMs));
         std::printf("%3d  %-10s  %6.3f  %24s  %16s  %21s  %16s  %17s%s\n", i + 1, qPrintable(w.item), w.plannedLeadS,
-                    w.tickMs ? qPrintable(QString::number((w.bidMomentMs - w.tickMs) / 1000.0, 'f', 3)) : "-",
+                    w.tickMs ? qPrintable(QString::number(double(w.bidMomentMs - w.tickMs) / 1000.0, 'f', 3)) : "-",
                     w.tickMs && w.placed ? qPrintable(QString::number(w.receiptMs - w.tickMs)) : "-",
                     w.tickMs ? qPrintable(QString::number(w.returnedMs - w.tickMs)) : "-",
                     w.placed ? qPrintable(QString::number(w.landingS, 'f', 3)) : "-",
@@ -581,8 +488,8 @@ int main(int argc, char *argv[])
     // processes that map them, other programs' browsers included; private pages are the agent's alone.
     std::printf("real kestrin peak memory over one bid, kestrin and %d browser processes: sum of RSS %.1f MB,"
                 " sum of PSS %.1f MB, sum of private %.1f MB\n",
-                std::max(0, bidRun.memory.processes - 1), bidRun.memory.rssKb / 1024.0,
-                bidRun.memory.pssKb / 1024.0, bidRun.memory.privateKb / 1024.0);
+                std::max(0, bidRun.memory.processes - 1), double(bidRun.memory.rssKb) / 1024.0,
+                double(bidRun.memory.pssKb) / 1024.0, double(bidRun.memory.privateKb) / 1024.0);
     std::printf("real kestrin bid: %s, %.3f s before the bid moment\n", bidRun.bidPlaced ? "placed" : "NOT placed",
                 bidRun.landingS);
     std::printf("real kestrin start to bid page request (%d runs): median %.0f ms, largest %.0f ms\n",
@@ -590,6 +497,5 @@ int main(int argc, char *argv[])
     std::printf("real kestrin start to bid page served after sign-in (%d runs): median %.0f ms, largest %.0f ms"
                 "   (the first countdown tick requests it 3 s after start)  %s\n",
                 int(toBidPage.size()), median(toBidPage), maxOf(toBidPage), startsMet ? "all reached" : "SOME FAILED");
-    frmZazAza = nullptr;
     return delayMet && windowMet && startsMet ? 0 : 1;
 }

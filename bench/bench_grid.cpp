@@ -1,17 +1,17 @@
-// Saving and loading a 10,000-row grid file through the utility form, and "Calc ends" over
-// 10,000 rows, and a scheduler tick over 10,000 rows with nothing due, on the main window's own grid (shown, offscreen unless a platform is chosen).
-#include "Unit3.h"
-#include "browserdouble.h"
+// The tracked auctions as a plain list under their model: saving and loading a 10,000-row
+// grid file, "Calc ends" over 10,000 rows, and a scheduler tick over 10,000 rows with nothing
+// due.
+#include "auctionmodel.h"
+#include "clock.h"
 #include "datetime.h"
-#include "listview.h"
+#include "gridfile.h"
 #include "numbertext.h"
+#include "scheduler.h"
 #include "testsupport.h"
 #include "trackedauction.h"
-#include "zazaza.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -21,7 +21,6 @@ namespace {
 
 const int kRows = 10000;
 const int kRuns = 7;
-const double kTargetMs = 50.0;
 
 QList<GridRow> makeRows(double now, double minutesAhead = 0)
 {
@@ -49,13 +48,13 @@ double medianMs(const std::function<void()> &prepare, const std::function<void()
         QElapsedTimer timer;
         timer.start();
         run();
-        times.push_back(timer.nsecsElapsed() / 1e6);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
 
-bool report(const char *what, double ms, double targetMs = kTargetMs)
+bool report(const char *what, double ms, double targetMs)
 {
     const bool met = ms < targetMs;
     std::printf("%-40s median %8.2f ms   target < %.0f ms   %s\n", what, ms, targetMs,
@@ -67,51 +66,45 @@ bool report(const char *what, double ms, double targetMs = kTargetMs)
 
 int main(int argc, char *argv[])
 {
-    // A benchmark needs no screen; a platform chosen by the caller is kept.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // The core alone: no display, no application object beyond the event-less core one.
+    QCoreApplication app(argc, argv);
     testsupport::TempWorkDir dir;
-    frmZazAza = new TfrmZazAza;
-    testsupport::BrowserDouble browser;
-    TfrmMn window(&browser);
-    window.show();  // the first showing runs with no grid file yet
-    QApplication::processEvents();
+    const SystemClock &clock = SystemClock::instance();
+    AuctionModel grid;
 
-    const QList<GridRow> rows = makeRows(Now());
+    const QList<GridRow> rows = makeRows(clock.Now());
     std::printf("%d rows, %d runs each\n", kRows, kRuns);
 
     bool met = true;
-    met &= report("save grid file (TfrmZazAza)", medianMs(
-        [&] { SetListViewRows(window.Grid, rows); }, [&] { window.SaveGrid(); }));
-    met &= report("load grid file (TfrmZazAza)", medianMs(
-        [&] { window.Grid->clear(); }, [&] { window.LoadGrid(); }));
-    if (window.Grid->topLevelItemCount() != kRows) {
-        std::printf("load gave %d rows\n", window.Grid->topLevelItemCount());
+    grid.setRows(rows);
+    met &= report("save grid file", medianMs([] {}, [&] { SaveGridFile(trackedauction::kGridFile, grid.gridRows()); }), 10.0);
+    met &= report("load grid file", medianMs([&] { grid.clear(); },
+                                             [&] { grid.setRows(LoadGridFile(trackedauction::kGridFile)); }), 10.0);
+    if (grid.count() != kRows) {
+        std::printf("load gave %d rows\n", grid.count());
         return 2;
     }
-    met &= report("Calc ends", medianMs(
+    met &= report("Calc ends, every row changing", medianMs(
         [&] {
             for (int i = 0; i < kRows; ++i)
-                SetSubItem(window.Grid->topLevelItem(i), col::Ends, text::NotCalculated);
+                grid.setSubItem(i, col::Ends, text::NotCalculated);
         },
-        [&] { window.btnCalcTmRmngClick(); }));
+        [&] { grid.refreshEnds(0, clock); }), 10.0);
 
     // A scheduler tick with nothing due: every bid moment lies more than six minutes ahead and
     // "ends" already shows the time left, as on every tick but the first.
-    const QList<GridRow> waiting = makeRows(Now(), 60);
-    SetListViewRows(window.Grid, waiting);
-    window.btnCalcTmRmngClick();
-    met &= report("scheduler tick, nothing due", medianMs([] {}, [&] { window.tmrTimer(); }, 31), 10.0);
-    for (int i = 0; i < kRows; ++i) {
-        if (SubItem(window.Grid->topLevelItem(i), col::HasLaunched) != text::No) {
-            std::printf("the tick launched row %d\n", i);
-            return 2;
-        }
+    const QList<GridRow> waiting = makeRows(clock.Now(), 60);
+    auto tick = [&] {
+        QStringList unreadable;
+        grid.refreshEnds(0, clock, &unreadable);
+        return ChooseNextAuction(grid.rows(), clock.Now());
+    };
+    grid.setRows(waiting);
+    report("first tick after a load (numbers read)", medianMs([] {}, [&] { tick(); }, 1), 10.0);
+    met &= report("scheduler tick, nothing due", medianMs([] {}, [&] { tick(); }, 31), 1.0);
+    if (tick().launchDue) {
+        std::printf("the tick found a row due\n");
+        return 2;
     }
-
-    window.hide();
-    delete frmZazAza;
-    frmZazAza = nullptr;
     return met ? 0 : 1;
 }

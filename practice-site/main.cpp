@@ -36,7 +36,14 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Create an auction ending SECONDS from now (repeatable)."),
                                         QStringLiteral("DESCRIPTION|SECONDS"));
     const QCommandLineOption demoOpt(QStringLiteral("demo"), QStringLiteral("Create a few sample auctions."));
-    parser.addOptions({portOpt, offsetOpt, zoneOpt, logOpt, userOpt, passOpt, auctionOpt, demoOpt});
+    const QCommandLineOption latencyOpt(QStringLiteral("latency"),
+                                        QStringLiteral("Hold every answer back by MS milliseconds."),
+                                        QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption jitterOpt(QStringLiteral("jitter"),
+                                       QStringLiteral("Hold every answer back by a further random 0 to MS milliseconds."),
+                                       QStringLiteral("MS"), QStringLiteral("0"));
+    parser.addOptions({portOpt, offsetOpt, zoneOpt, logOpt, userOpt, passOpt, auctionOpt, demoOpt, latencyOpt,
+                       jitterOpt});
     parser.process(app);
 
     auto fail = [](const QString &message) {
@@ -51,6 +58,12 @@ int main(int argc, char *argv[])
     const double offset = parser.value(offsetOpt).toDouble(&ok);
     if (!ok)
         return fail(QStringLiteral("bad --offset value"));
+    const int latency = parser.value(latencyOpt).toInt(&ok);
+    if (!ok || latency < 0)
+        return fail(QStringLiteral("bad --latency value"));
+    const int jitter = parser.value(jitterOpt).toInt(&ok);
+    if (!ok || jitter < 0)
+        return fail(QStringLiteral("bad --jitter value"));
     const QTimeZone zone(parser.value(zoneOpt).toUtf8());
     if (!zone.isValid())
         return fail(QStringLiteral("unknown time zone %1").arg(parser.value(zoneOpt)));
@@ -63,7 +76,7 @@ int main(int argc, char *argv[])
         site.setCredentials(parser.value(userOpt), parser.value(passOpt));
 
     for (const QString &value : parser.values(auctionOpt)) {
-        const int bar = value.lastIndexOf(QLatin1Char('|'));
+        const qsizetype bar = value.lastIndexOf(QLatin1Char('|'));
         const double seconds = value.mid(bar + 1).toDouble(&ok);
         if (bar < 0 || !ok)
             return fail(QStringLiteral("bad --auction value %1 (want \"DESCRIPTION|SECONDS\")").arg(value));
@@ -77,6 +90,7 @@ int main(int argc, char *argv[])
     }
 
     practicesite::PracticeSiteServer server(&site);
+    server.setAnswerDelay(latency, jitter);
     const quint16 bound = server.listen(QHostAddress::LocalHost, quint16(port));
     if (bound == 0)
         return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));

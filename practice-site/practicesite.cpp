@@ -225,7 +225,7 @@ bool PracticeSite::signedIn(const Request &req) const
     const QList<QByteArray> cookies = req.header("Cookie").split(';');
     for (const QByteArray &c : cookies) {
         const QByteArray pair = c.trimmed();
-        const int eq = pair.indexOf('=');
+        const qsizetype eq = pair.indexOf('=');
         if (eq > 0 && pair.left(eq) == SessionCookie && m_sessions.contains(pair.mid(eq + 1)))
             return true;
     }
@@ -429,7 +429,7 @@ Response PracticeSite::acceptBid(const Request &req)
                      QStringLiteral("<p><a href=\"%1\">Search auctions</a></p>").arg(SearchPath)});
     }
     const qint64 siteMs = req.receivedMs + m_offsetMs;
-    const QString beforeEnd = QString::number((a->end.toMSecsSinceEpoch() - siteMs) / 1000.0, 'f', 3);
+    const QString beforeEnd = QString::number(double(a->end.toMSecsSinceEpoch() - siteMs) / 1000.0, 'f', 3);
     const QString stamp = siteTimeStamp(req.receivedMs);
     m_records.append(QStringLiteral("bid\t%1\t%2\t%3\t%4\t%5")
                          .arg(a->item)

@@ -57,7 +57,7 @@ public:
     explicit PracticeSite(const QTimeZone &zone = QTimeZone("America/Los_Angeles"));
 
     void setOffset(double seconds);
-    double offset() const { return m_offsetMs / 1000.0; }
+    double offset() const { return double(m_offsetMs) / 1000.0; }
     QTimeZone zone() const { return m_zone; }
 
     // With a pair set only it signs in; without one every pair does.

@@ -1,11 +1,14 @@
 #pragma once
 // A stand-in for the embedded browser: the test sets the page it "shows" (title, forms
 // with named fields) and fires DocumentComplete on demand; the double records what the
-// program did to it (navigations, stops, values typed, forms sent).
+// program did to it (navigations, stops, values typed, forms sent). Like the real browser it
+// answers every question later, from the event loop; Settle() lets the answers through.
 #include "browser.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QMap>
+#include <QTimer>
 #include <QPointer>
 #include <QWidget>
 #include <QString>
@@ -80,54 +83,24 @@ public:
 
     void Navigate(const QString &url) override { navigations.append(url); }
     void Stop() override { ++stops; }
-    bool HasDocument() override { return hasDocument; }
-    QString Title() override { return hasDocument ? title : QString(); }
-    int Form(const QString &name) override
+    void HasDocument(Reply<bool> reply) override { later(reply, hasDocument); }
+    void Title(Reply<QString> reply) override { later(reply, hasDocument ? title : QString()); }
+    void Form(const QString &name, Reply<int> reply) override { later(reply, form(name)); }
+    void TextField(int form, const QString &name, Reply<int> reply) override
     {
-        if (!hasDocument)
-            return -1;
-        for (int i = 0; i < forms.size(); ++i) {
-            if (forms[i].name == name)
-                return forms[i].isForm ? i : -1;
-        }
-        return -1;
+        later(reply, textField(form, name));
     }
-    int TextField(int form, const QString &name) override
+    void SetValue(int field, const QString &value, Reply<bool> reply) override
     {
-        if (form < 0 || form >= forms.size())
-            return -1;
-        const QList<PageField> &fields = forms[form].fields;
-        for (int i = 0; i < fields.size(); ++i) {
-            if (fields[i].name == name) {
-                if (!fields[i].textInput)
-                    return -1;
-                m_fields.append({form, i});
-                return m_fields.size() - 1;
-            }
-        }
-        return -1;
+        later(reply, setValue(field, value));
     }
-    bool SetValue(int field, const QString &value) override
+    void Submit(int form, Reply<bool> reply) override { later(reply, submit(form)); }
+
+    // Lets every answer given so far, and those that follow from them, reach the program.
+    void Settle()
     {
-        if (field < 0 || field >= m_fields.size())
-            return false;
-        const auto [form, index] = m_fields[field];
-        PageField &f = forms[form].fields[index];
-        f.value = value;
-        valuesSet.append({forms[form].name, f.name, value});
-        return true;
-    }
-    bool Submit(int form) override
-    {
-        if (form < 0 || form >= forms.size())
-            return false;
-        Submission s;
-        s.form = forms[form].name;
-        s.formIndex = form;
-        for (const PageField &f : forms[form].fields)
-            s.values.insert(f.name, f.value);
-        submissions.append(s);
-        return submitSucceeds;
+        for (int round = 0; round < 1000 && m_pending > 0; ++round)
+            QCoreApplication::processEvents();
     }
 
     // A plain widget stands for the page; the window that embeds the browser takes it over.
@@ -140,6 +113,64 @@ public:
     ~BrowserDouble() override { delete m_view.data(); }
 
 private:
+    template <typename T>
+    void later(const Reply<T> &reply, const T &value)
+    {
+        ++m_pending;
+        QTimer::singleShot(0, this, [this, reply, value] {
+            --m_pending;
+            reply(value);
+        });
+    }
+    int form(const QString &name) const
+    {
+        if (!hasDocument)
+            return -1;
+        for (int i = 0; i < forms.size(); ++i) {
+            if (forms[i].name == name)
+                return forms[i].isForm ? i : -1;
+        }
+        return -1;
+    }
+    int textField(int form, const QString &name)
+    {
+        if (form < 0 || form >= forms.size())
+            return -1;
+        const QList<PageField> &fields = forms[form].fields;
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields[i].name == name) {
+                if (!fields[i].textInput)
+                    return -1;
+                m_fields.append({form, i});
+                return int(m_fields.size()) - 1;
+            }
+        }
+        return -1;
+    }
+    bool setValue(int field, const QString &value)
+    {
+        if (field < 0 || field >= m_fields.size())
+            return false;
+        const auto [form, index] = m_fields[field];
+        PageField &f = forms[form].fields[index];
+        f.value = value;
+        valuesSet.append({forms[form].name, f.name, value});
+        return true;
+    }
+    bool submit(int form)
+    {
+        if (form < 0 || form >= forms.size())
+            return false;
+        Submission s;
+        s.form = forms[form].name;
+        s.formIndex = form;
+        for (const PageField &f : forms[form].fields)
+            s.values.insert(f.name, f.value);
+        submissions.append(s);
+        return submitSucceeds;
+    }
+
+    int m_pending = 0;
     QList<QPair<int, int>> m_fields;  // handles given out by TextField: (form, field)
     QPointer<QWidget> m_view;
 };

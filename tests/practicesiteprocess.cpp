@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 namespace testsupport {
 
 PracticeSiteProcess::PracticeSiteProcess()
@@ -141,6 +143,29 @@ QList<SiteRecord> PracticeSiteProcess::records() const
         result.append(r);
     }
     return result;
+}
+
+void PracticeSiteProcess::getTimed(QNetworkAccessManager &nam, const QString &pathAndQuery,
+                                   const std::function<double()> &clock, const TimedDone &done) const
+{
+    QNetworkRequest request(QUrl(baseUrl() + pathAndQuery));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const double sent = clock();
+    QNetworkReply *reply = nam.get(request);
+    // The first sign of the answer on this thread: later than its arrival, never earlier.
+    auto received = std::make_shared<double>(0);
+    auto mark = [received, clock] {
+        if (*received == 0)
+            *received = clock();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, mark);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, mark);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, sent, received, mark, done] {
+        mark();
+        const bool ok = reply->error() == QNetworkReply::NoError;
+        done(ok, ok ? reply->readAll() : QByteArray(), sent, *received);
+        reply->deleteLater();
+    });
 }
 
 QByteArray PracticeSiteProcess::requestLog() const

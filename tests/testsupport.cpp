@@ -1,5 +1,8 @@
 #include "testsupport.h"
 
+#include "datetime.h"
+#include "numbertext.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,6 +13,36 @@
 #include <sys/types.h>
 
 namespace testsupport {
+
+void ManualClock::AdvanceSeconds(double seconds)
+{
+    now += seconds * kOneSecond;
+}
+
+AuctionRow::AuctionRow(const QString &id, double bidMoment)
+{
+    m_row.caption = id;
+    m_row.subItems = {QStringLiteral("1 h 0 m"), QStringLiteral("0.00"), QStringLiteral("item ") + id,
+                      QStringLiteral("09-15-08 17:45:12"), QStringLiteral("no"),
+                      FloatToText(bidMoment + 30 * kOneSecond), FloatToText(bidMoment),
+                      FloatToText(bidMoment - 360 * kOneSecond)};
+}
+
+AuctionRow &AuctionRow::set(int subItem, const QString &text)
+{
+    m_row.subItems[subItem] = text;
+    return *this;
+}
+
+QByteArray AuctionRow::fileLines() const
+{
+    QList<QByteArray> lines = GridToLines({m_row});
+    lines.removeLast();  // the end line belongs to the whole file
+    QByteArray out;
+    for (const QByteArray &line : lines)
+        out += line + "\r\n";
+    return out;
+}
 
 TempWorkDir::TempWorkDir() : m_previous(QDir::currentPath())
 {

@@ -1,9 +1,51 @@
 #pragma once
-// Small helpers shared by the tests and benchmarks.
+// Small helpers shared by the tests and benchmarks, on QtCore only: the core's tests link
+// nothing of the GUI.
+#include "clock.h"
+#include "gridfile.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
 namespace testsupport {
+
+// A clock the test sets. With a step, every reading moves it on by that much (days).
+class ManualClock : public Clock {
+public:
+    explicit ManualClock(double start = 0) : now(start) {}
+    double Now() const override
+    {
+        const double t = now;
+        now += step;
+        return t;
+    }
+    void AdvanceSeconds(double seconds);
+
+    mutable double now;
+    double step = 0;
+};
+
+// A tracked auction's row as the grid holds it, with everything a test does not care about
+// filled in: bid moment given, end 30 s after it, launch 6 minutes before it, amount "0.00",
+// "ends" "1 h 0 m", description "item <id>", not launched.
+class AuctionRow {
+public:
+    AuctionRow(const QString &id, double bidMoment);
+    AuctionRow &amount(const QString &text) { return set(1, text); }
+    AuctionRow &ends(const QString &text) { return set(0, text); }
+    AuctionRow &description(const QString &text) { return set(2, text); }
+    AuctionRow &launched(const QString &text) { return set(4, text); }
+    AuctionRow &endMoment(const QString &text) { return set(5, text); }
+    AuctionRow &bidMoment(const QString &text) { return set(6, text); }
+    AuctionRow &launchMoment(const QString &text) { return set(7, text); }
+    operator GridRow() const { return m_row; }
+    // The row's lines as the grid file holds them.
+    QByteArray fileLines() const;
+
+private:
+    AuctionRow &set(int subItem, const QString &text);
+    GridRow m_row;
+};
 
 // Runs the test inside a fresh temporary directory, made the current one,
 // and restores the previous current directory afterwards.

@@ -3,12 +3,11 @@
 #include "agentjob.h"
 #include "agentwindow.h"
 #include "browserdouble.h"
+#include "guisupport.h"
 #include "countdown.h"
 #include "datetime.h"
 #include "errors.h"
-#include "httpget.h"
 #include "jobfiles.h"
-#include "messages.h"
 #include "numbertext.h"
 #include "pageforms.h"
 #include "testsupport.h"
@@ -17,6 +16,7 @@
 
 #include <QApplication>
 #include <QHostAddress>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,11 +31,7 @@ Q_DECLARE_METATYPE(testsupport::BrowserDouble::PageForm)
 
 namespace {
 
-double g_now = 0;
-double fakeNow()
-{
-    return g_now;
-}
+testsupport::ManualClock g_clock;
 
 // A fixed afternoon, so that the clock never moves under the test.
 const double kBidMoment = EncodeDateTime(2008, 3, 16, 14, 23, 45, 500);
@@ -75,6 +71,7 @@ private slots:
     void init();
     void cleanupTestCase();
 
+    void agentForm();
     void count_data();
     void count();
     void countdownTicks_data();
@@ -98,32 +95,30 @@ private:
     void startCountdown(TfrmMn &window, const QString &userId = QStringLiteral("alice"),
                         const QString &password = QStringLiteral("secret"));
 
-    QStringList m_messages;
-    QStringList m_errors;
+    testsupport::MessageRecorder &rec() { return m_env->messages; }
+    Environment environment()
+    {
+        Environment env = m_env->environment();
+        env.clock = &g_clock;
+        return env;
+    }
+
+    std::unique_ptr<testsupport::TestEnvironment> m_env;
 };
 
 void TestAgent::initTestCase()
 {
     frmZazAza = new TfrmZazAza;
-    SetClockForTesting(&fakeNow);
-    SetFetchPauseForTesting(0);
-    MessageHooks hooks;
-    hooks.message = [this](const QString &text) { m_messages.append(text); };
-    hooks.error = [this](const QString &text) { m_errors.append(text); };
-    SetMessageHooksForTesting(hooks);
+    frmZazAza->HttpCli1.pauseMs = 0;
 }
 
 void TestAgent::init()
 {
-    m_messages.clear();
-    m_errors.clear();
+    m_env = std::make_unique<testsupport::TestEnvironment>();
 }
 
 void TestAgent::cleanupTestCase()
 {
-    SetMessageHooksForTesting({});
-    SetFetchPauseForTesting(-1);
-    SetClockForTesting(nullptr);
     delete frmZazAza;
     frmZazAza = nullptr;
 }
@@ -135,6 +130,42 @@ void TestAgent::startCountdown(TfrmMn &window, const QString &userId, const QStr
                                   QStringLiteral("123456"));
     window.job = jobfiles::ParseJob(job);
     window.StartBidJob();
+}
+
+// The agent's window as its Designer file lays it out: the fields under their names, the
+// hidden ones hidden, an empty caption until a bid job names the auction.
+void TestAgent::agentForm()
+{
+    BrowserDouble bro;
+    TfrmMn window(&bro, jobfiles::kJobFile, environment());
+    QCOMPARE(window.objectName(), QStringLiteral("frmMn"));
+    QCOMPARE(window.windowTitle(), QString());
+    QCOMPARE(window.size(), QSize(368, 309));
+    QCOMPARE(window.pos(), QPoint(0, 250));
+    QCOMPARE(window.font().family(), QStringLiteral("Tahoma"));
+    const QList<QPair<QString, QRect>> fields = {
+        {"Bid_Amount", QRect(24, 24, 121, 21)}, {"Auction_ID", QRect(184, 24, 121, 21)},
+        {"Description", QRect(24, 74, 281, 21)}, {"edtID", QRect(97, 51, 121, 21)},
+        {"edtPassword", QRect(24, 113, 121, 21)}, {"edtBidMoment", QRect(224, 51, 121, 21)}};
+    for (const auto &[name, geometry] : fields) {
+        auto *edit = window.findChild<QLineEdit *>(name);
+        QVERIFY2(edit, qPrintable(name));
+        QCOMPARE(edit->geometry(), geometry);
+        QCOMPARE(edit->isHidden(), name.startsWith("edt"));
+    }
+    QCOMPARE(window.edtID->text(), QStringLiteral("edtID"));
+    QCOMPARE(window.edtPassword->text(), QStringLiteral("Edit1"));
+    QCOMPARE(window.edtPassword->echoMode(), QLineEdit::Password);
+    QCOMPARE(window.findChild<QLabel *>("Label1")->text(), QStringLiteral("Countdown : "));
+    QCOMPARE(window.findChild<QLabel *>("lblSecondsToBid")->text(), QStringLiteral("999 seconds"));
+    QCOMPARE(window.lblBidAmount->text(), QStringLiteral("Bid_Amount"));
+    QCOMPARE(window.lblAuctionID->text(), QStringLiteral("Auction_ID"));
+    auto *m = window.findChild<QPlainTextEdit *>("m");
+    QVERIFY(m && m->isHidden());
+    QCOMPARE(m->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(bro.View()->geometry(), QRect(0, 140, 369, 173));
+    QCOMPARE(window.Timer1->interval(), 3000);
+    QVERIFY(!window.Timer1->isActive());
 }
 
 void TestAgent::count_data()
@@ -191,17 +222,19 @@ void TestAgent::countdownTicks()
     // The confirmation form is there from the start, so that a confirmation shows up as a
     // submission whenever it runs.
     bro.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
-    TfrmMn window(&bro);
+    TfrmMn window(&bro, jobfiles::kJobFile, environment());
     startCountdown(window);
     QVERIFY(window.Timer1->isActive());
     QCOMPARE(window.Timer1->interval(), 3000);
     QCOMPARE(window.bidMoment, kBidMoment);
 
     for (int tick = 0; tick < labels.size(); ++tick) {
-        g_now = secondsBefore(firstTickBefore - 3.0 * tick);
+        g_clock.now = secondsBefore(firstTickBefore - 3.0 * tick);
         window.Timer1Timer();
+        bro.Settle();
         if (tick == 0)
-            bro.CompleteDocument();  // the bid page requested by the first tick has loaded
+            bro.CompleteDocument();
+    bro.Settle();  // the bid page requested by the first tick has loaded
         QCOMPARE(window.lblSecondsToBid->text(), labels[tick]);
         QCOMPARE(bro.navigations.size(), 1);  // on the first tick, even the confirming one
         const bool confirmed = confirmingTick >= 0 && tick >= confirmingTick;
@@ -217,13 +250,14 @@ void TestAgent::bidPageOnTheFirstTickOnly()
     TempWorkDir dir;
     writeSiteHosts(QStringLiteral("http://127.0.0.1:8123"));
     BrowserDouble bro;
-    TfrmMn window(&bro);
+    TfrmMn window(&bro, jobfiles::kJobFile, environment());
     startCountdown(window);
     QCOMPARE(window.Bid_Amount->text(), QStringLiteral("12.50"));
     QVERIFY(window.firstTick);
 
-    g_now = secondsBefore(300);
+    g_clock.now = secondsBefore(300);
     window.Timer1Timer();
+    bro.Settle();
     QCOMPARE(bro.navigations,
              QStringList{QStringLiteral("http://127.0.0.1:8123/ws/eBayISAPI.dll?maxbid=12.50"
                                         "&MfcISAPICommand=MakeBid&item=123456")});
@@ -232,25 +266,29 @@ void TestAgent::bidPageOnTheFirstTickOnly()
 
     // The amount is read when the page is requested, not later.
     window.Bid_Amount->setText(QStringLiteral("99"));
-    g_now = secondsBefore(297);
+    g_clock.now = secondsBefore(297);
     window.Timer1Timer();
+    bro.Settle();
     QCOMPARE(bro.navigations.size(), 1);
 
     // The confirming tick comes before the page has loaded: the bid waits for the page and
     // goes out once, when it is there.
     bro.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
-    g_now = secondsBefore(1);
+    g_clock.now = secondsBefore(1);
     window.Timer1Timer();
+    bro.Settle();
     QVERIFY(bro.submissions.isEmpty());
     QVERIFY(!window.Timer1->isActive());
     QCOMPARE(window.lblSecondsToBid->text(), QStringLiteral("0 seconds"));
     bro.CompleteDocument();
+    bro.Settle();
     QCOMPARE(bro.submissions.size(), 1);
     QCOMPARE(bro.submissions[0].form, QStringLiteral("PlaceBid"));
-    bro.CompleteDocument();  // the site's answer page
+    bro.CompleteDocument();
+    bro.Settle();  // the site's answer page
     QCOMPARE(bro.submissions.size(), 1);
-    QVERIFY(m_errors.isEmpty());
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(rec().errors.isEmpty());
+    QVERIFY(rec().all.isEmpty());
 }
 
 void TestAgent::signIn_data()
@@ -300,10 +338,11 @@ void TestAgent::signIn()
 
     TempWorkDir dir;
     BrowserDouble bro;
-    TfrmMn window(&bro);
+    TfrmMn window(&bro, jobfiles::kJobFile, environment());
     startCountdown(window, userId, password);
     bro.ShowPage(title, forms);
     bro.CompleteDocument();
+    bro.Settle();
 
     if (submittedForm < 0) {
         QVERIFY(bro.submissions.isEmpty());
@@ -320,32 +359,38 @@ void TestAgent::signIn()
 
         // A second completion of the same page (a frame, then the page) signs in again.
         bro.CompleteDocument();
+    bro.Settle();
         QCOMPARE(bro.submissions.size(), 2);
     }
-    QVERIFY(m_messages.isEmpty());
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(rec().all.isEmpty());
+    QVERIFY(rec().errors.isEmpty());
 }
 
 void TestAgent::signInAnsweredAfterTheBidButNoSecondBid()
 {
     TempWorkDir dir;
     BrowserDouble bro;
-    TfrmMn window(&bro);
+    TfrmMn window(&bro, jobfiles::kJobFile, environment());
     startCountdown(window);
-    g_now = secondsBefore(30);
+    g_clock.now = secondsBefore(30);
     window.Timer1Timer();
+    bro.Settle();
     bro.ShowPage(kSignInTitle, {BrowserDouble::SignInForm()});
     bro.CompleteDocument();
+    bro.Settle();
     bro.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
     bro.CompleteDocument();
-    g_now = secondsBefore(3);
+    bro.Settle();
+    g_clock.now = secondsBefore(3);
     window.Timer1Timer();
+    bro.Settle();
     QCOMPARE(bro.submissions.size(), 2);
     QCOMPARE(bro.submissions[1].form, QStringLiteral("PlaceBid"));
 
     // The site asks to sign in once more after the bid: answered, but no bid again.
     bro.ShowPage(kSignInTitle, {BrowserDouble::SignInForm(), BrowserDouble::BidForm()});
     bro.CompleteDocument();
+    bro.Settle();
     QCOMPARE(bro.submissions.size(), 3);
     QCOMPARE(bro.submissions[2].form, QStringLiteral("SignInForm"));
     QVERIFY(!window.Timer1->isActive());
@@ -360,10 +405,10 @@ void TestAgent::badBidMoment()
                                   QStringLiteral("alice"), QStringLiteral("pw"),
                                   QStringLiteral("5"), QStringLiteral("42")));
     BrowserDouble bro;
-    TfrmMn window(&bro);
+    TfrmMn window(&bro, jobfiles::kJobFile, environment());
     window.FormShow();
-    QCOMPARE(m_errors.size(), 1);
-    QVERIFY2(m_errors[0].contains(QStringLiteral("tomorrow")), qPrintable(m_errors[0]));
+    QCOMPARE(rec().errors.size(), 1);
+    QVERIFY2(rec().errors[0].contains(QStringLiteral("tomorrow")), qPrintable(rec().errors[0]));
     QVERIFY(!window.Timer1->isActive());
     QCOMPARE(window.Description->text(), QStringLiteral("Desk lamp"));
     QCOMPARE(window.Auction_ID->text(), QStringLiteral("42"));
@@ -397,7 +442,7 @@ void TestAgent::bidJobFromFile()
     TempWorkDir dir;
     testsupport::writeFile(jobfiles::kJobFile, file);
     BrowserDouble bro;
-    TfrmMn window(&bro);
+    TfrmMn window(&bro, jobfiles::kJobFile, environment());
     QCOMPARE(window.windowTitle(), QString());
     window.FormShow();
 
@@ -414,8 +459,8 @@ void TestAgent::bidJobFromFile()
     QVERIFY(window.Timer1->isActive());
     QVERIFY(bro.navigations.isEmpty());  // the first tick requests the page
     QVERIFY(!QFile::exists(jobfiles::kAckFile));
-    QVERIFY(m_errors.isEmpty());
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(rec().errors.isEmpty());
+    QVERIFY(rec().all.isEmpty());
 }
 
 void TestAgent::jobDecision_data()
@@ -455,12 +500,12 @@ void TestAgent::descriptionWithEbayTimeIsABid()
                                   QStringLiteral("12.50"), QStringLiteral("123456"));
     testsupport::writeFile(jobfiles::kJobFile, job);
     BrowserDouble bro;
-    TfrmMn window(&bro);
+    TfrmMn window(&bro, jobfiles::kJobFile, environment());
     window.FormShow();
     QVERIFY(window.Timer1->isActive());
     QCOMPARE(window.windowTitle(), QStringLiteral("Vintage eBayTime clock"));
     QVERIFY(!QFile::exists(jobfiles::kAckFile));
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(rec().all.isEmpty());
 }
 
 // The password does not stay on disk once read: a job file of the agent's own goes, the
@@ -489,31 +534,38 @@ void TestAgent::failedProbeAnswersBeforeItsMessage()
     TempWorkDir dir;
     writeSiteHosts(QStringLiteral("http://127.0.0.1:%1").arg(testsupport::unusedPort()));
     testsupport::writeFile(jobfiles::kJobFile, jobfiles::ComposeTimeProbeJob());
-    QByteArray answerAtMessage;
-    MessageHooks hooks;
-    hooks.message = [&](const QString &text) {
-        m_messages.append(text);
-        answerAtMessage = testsupport::readFile(jobfiles::kAckFile);
-    };
-    SetMessageHooksForTesting(hooks);
+    struct AnswerAtNotice : testsupport::MessageRecorder {
+        QByteArray answer;
+        QWidget *Notice(const QString &text) override
+        {
+            answer = testsupport::readFile(jobfiles::kAckFile);
+            return MessageRecorder::Notice(text);
+        }
+    } recorder;
+    Environment env = environment();
+    env.messages = &recorder;
     BrowserDouble bro;
-    TfrmMn window(&bro);
-    window.FormShow();
-    SetMessageHooksForTesting({[this](const QString &t) { m_messages.append(t); },
-                               [this](const QString &t) { m_errors.append(t); }, {}, {}});
-    QCOMPARE(m_messages, QStringList{TfrmMn::kSiteUnreachable});
-    QCOMPARE(answerAtMessage, QByteArray("--eBayTime--"));
+    TfrmMn window(&bro, jobfiles::kJobFile, env);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 30000);
+    QCOMPARE(recorder.notices, QStringList{TfrmMn::kSiteUnreachable});
+    QCOMPARE(recorder.answer, QByteArray("--eBayTime--"));
+    QVERIFY(recorder.errors.isEmpty());
 
     // Nobody there to close the message: the agent ends by itself, its message with it.
-    SetMessageHooksForTesting({});
-    TfrmMn unattended(&bro);
+    env.messages = &BoxMessages::instance();
+    TfrmMn unattended(&bro, jobfiles::kJobFile, env);
     unattended.probeMessageTimeoutMs = 200;
     unattended.show();
-    QTRY_VERIFY(!unattended.isVisible());
+    auto messageShown = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(),
+                           [](QWidget *w) { return qobject_cast<QMessageBox *>(w) && w->isVisible(); });
+    };
+    QTRY_VERIFY(messageShown());
+    QTRY_VERIFY_WITH_TIMEOUT(!unattended.isVisible(), 10000);
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY(!w->isVisible());
-    SetMessageHooksForTesting({[this](const QString &t) { m_messages.append(t); },
-                               [this](const QString &t) { m_errors.append(t); }, {}, {}});
 }
 
 void TestAgent::siteTimeFromText()
@@ -528,9 +580,9 @@ void TestAgent::siteTimeFromText()
     timing.valid = true;
     timing.sent = kBidMoment;
     timing.received = kBidMoment + 2 * kOneSecond;
-    QCOMPARE(MeasurementMoment(timing), kBidMoment + kOneSecond);
-    g_now = secondsBefore(-100);
-    QCOMPARE(MeasurementMoment(FetchTiming()), g_now);
+    QCOMPARE(MeasurementMoment(timing, 0), kBidMoment + kOneSecond);
+    g_clock.now = secondsBefore(-100);
+    QCOMPARE(MeasurementMoment(FetchTiming(), g_clock.now), g_clock.now);
 }
 
 QTEST_MAIN(TestAgent)

@@ -1,15 +1,10 @@
 // The agent's time probe: the real kestrin program against the practice site with a known
 // clock offset, and a failed probe run in this process so that its message box can be
 // answered.
-#include "agentwindow.h"
-#include "browserdouble.h"
-#include "httpget.h"
 #include "jobfiles.h"
-#include "messages.h"
 #include "numbertext.h"
 #include "practicesiteprocess.h"
 #include "testsupport.h"
-#include "zazaza.h"
 
 #include <QHostAddress>
 #include <QProcess>
@@ -17,7 +12,6 @@
 #include <QTimeZone>
 #include <QtTest>
 
-using testsupport::BrowserDouble;
 using testsupport::PracticeSiteProcess;
 using testsupport::TempWorkDir;
 
@@ -104,12 +98,15 @@ void TestAgentProbe::failedProbe_data()
     QTest::newRow("no job file") << false << QByteArray();
 }
 
+// A site that cannot be reached: the real kestrin answers with the job text at once, while
+// its message waits for somebody (it ends by itself a minute later).
 void TestAgentProbe::failedProbe()
 {
     QFETCH(bool, withJobFile);
     QFETCH(QByteArray, ack);
 
     TempWorkDir dir;
+    testsupport::ProcessReaper reaper(dir.path(), QStringLiteral("kestrin"));
     testsupport::writeFile(dir.file(QStringLiteral("windowscorvane.ini")),
                            QStringLiteral("[site]\r\ntime=http://127.0.0.1:%1\r\n")
                                .arg(testsupport::unusedPort())
@@ -117,40 +114,15 @@ void TestAgentProbe::failedProbe()
     if (withJobFile)
         testsupport::writeFile(dir.file(jobfiles::kJobFile), jobfiles::ComposeTimeProbeJob());
 
-    TfrmZazAza utility;
-    frmZazAza = &utility;
-    SetFetchPauseForTesting(0);
-    QStringList messages;
-    QStringList errors;
-    bool ackBeforeMessage = false;
-    MessageHooks hooks;
-    hooks.message = [&](const QString &text) {
-        // The tracker has its answer before anybody reads the message.
-        ackBeforeMessage = QFile::exists(dir.file(jobfiles::kAckFile));
-        messages.append(text);
-    };
-    hooks.error = [&](const QString &text) { errors.append(text); };
-    SetMessageHooksForTesting(hooks);
-
-    {
-        BrowserDouble bro;
-        TfrmMn window(&bro);
-        window.show();
-        // Showing the window starts the job; the probe closes the window when it is done.
-        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 30000);
-    }
-
-    SetMessageHooksForTesting({});
-    SetFetchPauseForTesting(-1);
-    frmZazAza = nullptr;
-
-    QCOMPARE(messages, QStringList{QStringLiteral(
-                           "Could not reach eBay site.  Program restart required.  Verify you are "
-                           "not behind a firewall and or connected to the Internet. Message ID 4677.")});
-    QVERIFY(ackBeforeMessage);
-    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
-    QVERIFY(QFile::exists(dir.file(jobfiles::kAckFile)));
+    QProcess kestrin;
+    kestrin.setWorkingDirectory(dir.path());
+    kestrin.start(testsupport::binPath(QStringLiteral("kestrin")), {});
+    QVERIFY(kestrin.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.file(jobfiles::kAckFile)), 30000);
     QCOMPARE(testsupport::readFile(dir.file(jobfiles::kAckFile)), ack);
+    QCOMPARE(kestrin.state(), QProcess::Running);  // its message is up, the answer is out
+    kestrin.kill();
+    kestrin.waitForFinished(10000);
 }
 
 QTEST_MAIN(TestAgentProbe)

@@ -1,11 +1,11 @@
 // One auction's whole road with the real programs: the tracker's browser opens an item page
 // of the practice site, "Add" puts it in the grid, a scheduler tick starts the real kestrin,
 // which signs in and confirms the bid a few seconds before the bid moment.
-#include "Unit3.h"
+#include "guisupport.h"
+#include "mainwindow.h"
+#include "auctionmodel.h"
 #include "browser.h"
 #include "datetime.h"
-#include "listview.h"
-#include "messages.h"
 #include "numbertext.h"
 #include "practicesiteprocess.h"
 #include "settings.h"
@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTimeZone>
-#include <QTreeWidget>
 #include <QtTest>
 
 using namespace testsupport;
@@ -25,11 +24,8 @@ using namespace testsupport;
 class TestE2eBid : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        frmZazAza = new TfrmZazAza;
-    }
-    void cleanup() { SetMessageHooksForTesting({}); }
+    void initTestCase() { m_form = std::make_unique<UtilityForm>(); }
+    void cleanupTestCase() { m_form.reset(); }
 
     void fromItemPageToRecordedBid()
     {
@@ -44,12 +40,10 @@ private slots:
         const QString item = site.createAuction("Fountain pen", bidOffset + 22);
         QVERIFY(!item.isEmpty());
 
-        QStringList messages;
-        SetMessageHooksForTesting({[&](const QString &t) { messages.append(t); },
-                                   [&](const QString &t) { messages.append("error: " + t); },
-                                   [](const QString &, const QString &, const QString &) { return QStringLiteral("12.50"); }, {}});
-
-        TfrmMn main;  // with its own Qt WebEngine browser
+        TestEnvironment env;
+        env.messages.answer = QStringLiteral("12.50");
+        const QStringList &messages = env.messages.all;
+        TfrmMn main(nullptr, env.withSystemClock());  // with its own Qt WebEngine browser
         main.clockOffset = 0;
         main.edtOfst->setText(QString::number(bidOffset));
         main.edtEbId->setText("alice");
@@ -59,28 +53,29 @@ private slots:
         QSignalSpy loaded(main.bro, &Browser::DocumentComplete);
         main.bro->Navigate(siteaddress::ItemView(SiteHosts::Load(), item));
         QVERIFY(loaded.wait(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(main.bro->Title().contains(" end time "), 10000);
+        QString title;
+        QTRY_VERIFY_WITH_TIMEOUT((main.bro->Title([&](const QString &t) { title = t; }), title.contains(" end time ")), 10000);
 
         main.btnAddClick();
-        QCOMPARE(messages, QStringList{"Item added.  Right click to enter a snipe bid amount."});
+        QTRY_COMPARE(messages, QStringList{"Item added.  Right click to enter a snipe bid amount."});
         QCOMPARE(main.pgCntrl->currentIndex(), 0);
-        QCOMPARE(main.Grid->topLevelItemCount(), 1);
-        QTreeWidgetItem *added = main.Grid->topLevelItem(0);
-        QCOMPARE(added->text(0), item);
-        QCOMPARE(SubItem(added, col::Description), QStringLiteral("Fountain pen"));
-        QVERIFY(SubItem(added, col::Ends) != QStringLiteral("99:99"));
+        QCOMPARE(main.Auctions->count(), 1);
+        const TrackedAuction &added = main.Auctions->row(0);
+        QCOMPARE(added.auctionId(), item);
+        QCOMPARE(added.subItem(col::Description), QStringLiteral("Fountain pen"));
+        QVERIFY(added.subItem(col::Ends) != QStringLiteral("99:99"));
         QVERIFY(readFile("Grid.grd").contains(">>c<<" + item.toLatin1()));
 
-        main.Grid->setCurrentItem(added);
+        main.Grid->setCurrentIndex(main.Auctions->index(0, 0));
         main.ChangeSnipeAmountForSelected1Click();
-        QCOMPARE(SubItem(added, col::Amount), QStringLiteral("12.50"));
+        QCOMPARE(main.Auctions->row(0).subItem(col::Amount), QStringLiteral("12.50"));
 
-        const double bidMoment = TextToFloat(SubItem(added, col::BidMoment));
+        const double bidMoment = TextToFloat(main.Auctions->row(0).subItem(col::BidMoment));
         main.tmrTimer();
-        QCOMPARE(SubItem(added, col::HasLaunched), QStringLiteral("yes"));
+        QCOMPARE(main.Auctions->row(0).subItem(col::HasLaunched), QStringLiteral("yes"));
 
         // The agent signs in and confirms; wait past the bid moment for the site's record.
-        const double waitMs = (bidMoment - Now()) * 86400000.0 + 15000;
+        const double waitMs = (bidMoment - SystemClock::instance().Now()) * 86400000.0 + 15000;
         QTRY_VERIFY_WITH_TIMEOUT(hasBid(site), int(waitMs));
         const QList<SiteRecord> records = site.records();
         int signIns = 0, bids = 0;
@@ -95,7 +90,7 @@ private slots:
                 // Confirmed between 4 and 1 seconds before the bid moment on the site's clock
                 // (the end as the item page states it, in whole seconds, less the bid offset).
                 const double received = ToDateTime(QDateTime::fromString(r.siteTime, "yyyy-MM-dd hh:mm:ss.zzz"));
-                const double siteBidMoment = TextToFloat(SubItem(added, col::EndMoment)) - bidOffset * kOneSecond;
+                const double siteBidMoment = TextToFloat(main.Auctions->row(0).subItem(col::EndMoment)) - bidOffset * kOneSecond;
                 const double beforeBidMoment = (siteBidMoment - received) * 86400;
                 QVERIFY2(beforeBidMoment >= 0.95 && beforeBidMoment <= 4.05,
                          qPrintable(QString::number(beforeBidMoment)));
@@ -107,6 +102,8 @@ private slots:
     }
 
 private:
+    std::unique_ptr<UtilityForm> m_form;
+
     static bool hasBid(const PracticeSiteProcess &site)
     {
         for (const SiteRecord &r : site.records())

@@ -1,11 +1,11 @@
 // The tracker's start-up and scheduler with the real kestrin against the practice site.
-#include "Unit3.h"
+#include "auctionmodel.h"
+#include "guisupport.h"
+#include "mainwindow.h"
 #include "browserdouble.h"
-#include "corvaneSplash.h"
+#include "startupwindow.h"
 #include "datetime.h"
 #include "jobfiles.h"
-#include "listview.h"
-#include "messages.h"
 #include "numbertext.h"
 #include "practicesiteprocess.h"
 #include "testsupport.h"
@@ -18,7 +18,6 @@
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTimeZone>
-#include <QTreeWidget>
 #include <QtTest>
 
 using namespace testsupport;
@@ -26,19 +25,9 @@ using namespace testsupport;
 class TestE2eClock : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        messages.clear();
-        SetMessageHooksForTesting({[this](const QString &t) { messages.append(t); },
-                                   [this](const QString &t) { messages.append(t); }, {}, {}});
-        if (!frmZazAza)
-            frmZazAza = new TfrmZazAza;
-    }
-    void cleanup()
-    {
-        SetMessageHooksForTesting({});
-        jobfiles::SetAgentProgramForTesting(QString());
-    }
+    void initTestCase() { m_form = std::make_unique<UtilityForm>(); }
+    void cleanupTestCase() { m_form.reset(); }
+    void init() { m_env = std::make_unique<TestEnvironment>(); }
 
     // Start-up writes the time-probe job, starts the real agent, reads its answer and shows
     // the main window with the measured offset (site 37 s ahead: offset -37 s).
@@ -52,12 +41,12 @@ private slots:
         writeNoTips();
 
         BrowserDouble bro;
-        TfrmMn main(&bro);
-        TfrmCorvaneSplsh splash(&main);
+        TfrmMn main(&bro, m_env->withSystemClock());
+        TfrmCorvaneSplsh splash(&main, m_env->withSystemClock());
         splash.show();
         QTRY_VERIFY_WITH_TIMEOUT(main.isVisible(), 60000);
         QVERIFY(!splash.isVisible());
-        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
         QCOMPARE(readFile("BID.TDL"), QByteArray("--eBayTime--"));
         QVERIFY(!QFile::exists("BID.ACK"));
         const double seconds = main.clockOffset * 86400;
@@ -69,7 +58,7 @@ private slots:
     void startupWithoutAgentShowsMainWindow()
     {
         TempWorkDir dir;
-        jobfiles::SetAgentProgramForTesting(dir.file("no-such-kestrin"));
+        m_env = std::make_unique<TestEnvironment>(0, dir.file("no-such-kestrin"));
         expectFailedStartup();
     }
 
@@ -79,7 +68,7 @@ private slots:
     {
         TempWorkDir dir;
         writeFile("BID.ACK", "0.5");
-        writeAgentScript("#!/bin/sh\nexit 0\n");
+        WriteAgentScript("#!/bin/sh\nexit 0\n");
         expectFailedStartup(3000);
         QVERIFY(!QFile::exists("BID.ACK"));
     }
@@ -89,13 +78,14 @@ private slots:
     void failureMessageHoldsNothing()
     {
         TempWorkDir dir;
-        SetMessageHooksForTesting({});
         writeNoTips();
         writeFile("BID.ACK", "--eBayTime--");
-        writeAgentScript("#!/bin/sh\nprintf -- --eBayTime-- > BID.ACK\n");
+        WriteAgentScript("#!/bin/sh\nprintf -- --eBayTime-- > BID.ACK\n");
+        Environment env = m_env->withSystemClock();
+        env.messages = &BoxMessages::instance();
         BrowserDouble bro;
-        TfrmMn main(&bro);
-        TfrmCorvaneSplsh splash(&main);
+        TfrmMn main(&bro, env);
+        TfrmCorvaneSplsh splash(&main, env);
         splash.show();
         QTRY_VERIFY_WITH_TIMEOUT(main.isVisible(), 20000);
         QMessageBox *box = nullptr;
@@ -124,20 +114,20 @@ private slots:
         QVERIFY(!item.isEmpty());
 
         BrowserDouble bro;
-        TfrmMn main(&bro);
+        TfrmMn main(&bro, m_env->withSystemClock());
         main.edtEbId->setText("alice");
         main.edtEbPswrd->setText("secret");
-        const double bid = Now() + 300 * kOneSecond;  // due: launch moment 1 minute ago
-        SetListViewRows(main.Grid, {
-            row("1", "0", "Tracked only", bid - 200 * kOneSecond),
-            row(item, "25.00", "Brass telescope", bid),
+        const double bid = SystemClock::instance().Now() + 300 * kOneSecond;  // due: launch moment 1 minute ago
+        main.Auctions->setRows({
+            AuctionRow("1", bid - 200 * kOneSecond).amount("0").description("Tracked only"),
+            AuctionRow(item, bid).amount("25.00").description("Brass telescope"),
         });
         main.tmrTimer();
 
-        QCOMPARE(SubItem(main.Grid->topLevelItem(1), col::HasLaunched), QStringLiteral("yes"));
-        QCOMPARE(SubItem(main.Grid->topLevelItem(0), col::HasLaunched), QStringLiteral("no"));
+        QCOMPARE(main.Auctions->row(1).subItem(col::HasLaunched), QStringLiteral("yes"));
+        QCOMPARE(main.Auctions->row(0).subItem(col::HasLaunched), QStringLiteral("no"));
         QVERIFY(readFile("Grid.grd").contains(">>s<<yes"));  // survives a crash
-        QVERIFY(messages.isEmpty());
+        QVERIFY(messages().isEmpty());
 
         // The agent's first countdown tick asks for the bid page of this item and amount.
         QTRY_VERIFY_WITH_TIMEOUT(site.requestLog().contains("MfcISAPICommand=MakeBid&item=" + item.toLatin1()), 30000);
@@ -152,35 +142,25 @@ private:
     {
         writeNoTips();
         BrowserDouble bro;
-        TfrmMn main(&bro);
-        TfrmCorvaneSplsh splash(&main);
+        TfrmMn main(&bro, m_env->withSystemClock());
+        TfrmCorvaneSplsh splash(&main, m_env->withSystemClock());
         splash.probeTimeoutMs = probeTimeoutMs;
         splash.show();
         QTRY_VERIFY_WITH_TIMEOUT(main.isVisible(), 20000);
-        QCOMPARE(messages, QStringList{kSyncFailedMessage});
+        QCOMPARE(messages(), QStringList{kSyncFailedMessage});
         QCOMPARE(main.clockOffset, 0.0);
     }
 
-    // A stand-in for kestrin in the working directory, where the tracker looks for it first.
-    static void writeAgentScript(const QByteArray &script)
-    {
-        writeFile("kestrin", script);
-        QFile::setPermissions("kestrin", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
     static void writeNoTips()
     {
         QFile f("windowscorvane.ini");
         QVERIFY(f.open(QIODevice::Append));
         f.write("[main]\r\nshwTip=0\r\n");
     }
-    static GridRow row(const QString &id, const QString &amount, const QString &description, double bid)
-    {
-        return GridRow{id, {"1 h 0 m", amount, description, "12-11-26 10:00:00", "no",
-                            FloatToText(bid + 30 * kOneSecond), FloatToText(bid),
-                            FloatToText(bid - 360 * kOneSecond)}};
-    }
+    const QStringList &messages() const { return m_env->messages.all; }
 
-    QStringList messages;
+    std::unique_ptr<UtilityForm> m_form;
+    std::unique_ptr<TestEnvironment> m_env;
 };
 
 QTEST_MAIN(TestE2eClock)

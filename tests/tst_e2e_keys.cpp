@@ -1,6 +1,7 @@
 // Keys and mouse in the tracker's embedded browser: Enter in a page's text field reaches the
 // page, while a right press on the page is consumed (no context menu to navigate away).
-#include "Unit3.h"
+#include "guisupport.h"
+#include "mainwindow.h"
 #include "browser.h"
 #include "practicesiteprocess.h"
 #include "settings.h"
@@ -21,7 +22,8 @@ class TestE2eKeys : public QObject {
 private slots:
     void enterReachesPageAndRightPressIsConsumed()
     {
-        frmZazAza = new TfrmZazAza;
+        UtilityForm form;
+        TestEnvironment env;
         TempWorkDir dir;
         PracticeSiteProcess site;
         QVERIFY(site.start({"--auction", "Desk lamp|3600", "--auction", "Pocket watch|3600"}));
@@ -32,7 +34,7 @@ private slots:
             QVERIFY(ini.open(QIODevice::Append));
             ini.write("[main]\r\nshwTip=0\r\n");
         }
-        TfrmMn main;
+        TfrmMn main(nullptr, env.withSystemClock());
         main.resize(670, 265);
         QSignalSpy loaded(main.bro, &Browser::DocumentComplete);
         main.ShowMainWindow();  // opens the search page

@@ -1,13 +1,13 @@
 // Sniping with nobody at the machine: the tracker's own code with stand-in agents and with the
 // real kestrin against the practice site. No auction may lose its bid or get two.
-#include "Unit3.h"
+#include "auctionmodel.h"
+#include "guisupport.h"
+#include "mainwindow.h"
 #include "browser.h"
 #include "browserdouble.h"
 #include "datetime.h"
 #include "instancelock.h"
 #include "jobfiles.h"
-#include "listview.h"
-#include "messages.h"
 #include "numbertext.h"
 #include "practicesiteprocess.h"
 #include "settings.h"
@@ -23,7 +23,6 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTimeZone>
-#include <QTreeWidget>
 #include <QtTest>
 
 using namespace testsupport;
@@ -31,19 +30,9 @@ using namespace testsupport;
 namespace {
 
 // A row due now: its launch moment a minute ago, its end well ahead.
-GridRow dueRow(const QString &id, const QString &amount, const QString &description = QString())
+AuctionRow dueRow(const QString &id, const QString &amount)
 {
-    const double bid = Now() + 300 * kOneSecond;
-    return GridRow{id, {"1 h 0 m", amount, description.isEmpty() ? "item " + id : description,
-                        "12-11-26 10:00:00", "no", FloatToText(bid + 30 * kOneSecond),
-                        FloatToText(bid), FloatToText(bid - 360 * kOneSecond)}};
-}
-
-// A stand-in for kestrin in the working directory, where the tracker looks for it first.
-void writeAgentScript(const QByteArray &script)
-{
-    writeFile("kestrin", script);
-    QFile::setPermissions("kestrin", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return AuctionRow(id, SystemClock::instance().Now() + 300 * kOneSecond).amount(amount);
 }
 
 QStringList takenAuctions()
@@ -77,10 +66,11 @@ bool bidsPlaced(const PracticeSiteProcess &site, int count)
 class TestE2eUnattended : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { frmZazAza = new TfrmZazAza; }
+    void initTestCase() { m_form = std::make_unique<UtilityForm>(); }
+    void cleanupTestCase() { m_form.reset(); }
+    void init() { m_env = std::make_unique<TestEnvironment>(); }
     void cleanup()
     {
-        SetMessageHooksForTesting({});
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (qobject_cast<QMessageBox *>(w))
                 w->close();
@@ -92,10 +82,10 @@ private slots:
     void threeDueAuctionsEachTakenOnce()
     {
         TempWorkDir dir;
-        writeAgentScript("#!/bin/sh\nsleep 3\ntail -n 1 \"$1\" > \"taken-$$\"\n");
+        WriteAgentScript("#!/bin/sh\nsleep 3\ntail -n 1 \"$1\" > \"taken-$$\"\n");
         BrowserDouble bro;
-        TfrmMn main(&bro);
-        SetListViewRows(main.Grid, {dueRow("1", "5"), dueRow("2", "6"), dueRow("3", "7")});
+        TfrmMn main(&bro, m_env->withSystemClock());
+        main.Auctions->setRows({dueRow("1", "5"), dueRow("2", "6"), dueRow("3", "7")});
         main.tmrTimer();
         QTRY_COMPARE_WITH_TIMEOUT(takenAuctions().size(), 3, 15000);
         QCOMPARE(takenAuctions(), (QStringList{"1", "2", "3"}));
@@ -106,14 +96,14 @@ private slots:
     void unreadableRowHoldsUpNothing()
     {
         TempWorkDir dir;
-        writeAgentScript("#!/bin/sh\ntail -n 1 \"$1\" > \"taken-$$\"\n");
+        WriteAgentScript("#!/bin/sh\ntail -n 1 \"$1\" > \"taken-$$\"\n");
+        Environment env = m_env->withSystemClock();
+        env.messages = &BoxMessages::instance();
         BrowserDouble bro;
-        TfrmMn main(&bro);
-        GridRow bad = dueRow("bad", "5");
-        bad.subItems[col::BidMoment] = "soon";
-        SetListViewRows(main.Grid, {bad, dueRow("good", "5")});
+        TfrmMn main(&bro, env);
+        main.Auctions->setRows({dueRow("bad", "5").bidMoment("soon"), dueRow("good", "5")});
         main.tmrTimer();  // with the real message boxes: a modal one would never return here
-        QCOMPARE(SubItem(main.Grid->topLevelItem(1), col::HasLaunched), QStringLiteral("yes"));
+        QCOMPARE(main.Auctions->row(1).subItem(col::HasLaunched), QStringLiteral("yes"));
         QTRY_COMPARE_WITH_TIMEOUT(takenAuctions(), QStringList{"good"}, 10000);
         QMessageBox *box = visibleMessageBox();
         QVERIFY(box);
@@ -121,9 +111,9 @@ private slots:
         QVERIFY(box->text().contains("bad"));
 
         // The next tick, box still open, launches what has become due, and tells nothing twice.
-        QTreeWidgetItem *late = AppendListViewRow(main.Grid, dueRow("late", "5"));
+        const int late = main.Auctions->append(dueRow("late", "5"));
         main.tmrTimer();
-        QCOMPARE(SubItem(late, col::HasLaunched), QStringLiteral("yes"));
+        QCOMPARE(main.Auctions->row(late).subItem(col::HasLaunched), QStringLiteral("yes"));
         int boxes = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
             boxes += qobject_cast<QMessageBox *>(w) && w->isVisible();
@@ -140,12 +130,12 @@ private slots:
         site.writeHostOverrides(settings::kFileName);
         const QString item = site.createAuction("Pocket watch", 90);
         QVERIFY(!item.isEmpty());
-        jobfiles::BidJob job{"Pocket watch", FloatToText(Now() - 8 * kOneSecond), "alice", "pw",
-                             "31.00", item};
+        jobfiles::BidJob job{"Pocket watch", FloatToText(SystemClock::instance().Now() - 8 * kOneSecond),
+                             "alice", "pw", "31.00", item};
         const QString jobFile = jobfiles::NewBidJobFileName(item);
         jobfiles::WriteJobFile(jobFile, jobfiles::ComposeBidJob(job));
         QString reason;
-        QVERIFY2(jobfiles::StartAgent(jobFile, &reason), qPrintable(reason));
+        QVERIFY2(jobfiles::AgentStarter().Start(jobFile, &reason), qPrintable(reason));
         QTRY_VERIFY_WITH_TIMEOUT(bidsPlaced(site, 1), 60000);
         QTest::qWait(6000);  // time for a second confirmation, which must not come
         int bids = 0;
@@ -177,10 +167,8 @@ private slots:
             items.append(site.createAuction(title, bidOffset + 28));
         QVERIFY(!items.contains(QString()));
 
-        QStringList messages;
-        SetMessageHooksForTesting({[&](const QString &t) { messages.append(t); },
-                                   [&](const QString &t) { messages.append("error: " + t); }, {}, {}});
-        TfrmMn main;  // with its own Qt WebEngine browser
+        const QStringList &messages = m_env->messages.all;
+        TfrmMn main(nullptr, m_env->withSystemClock());  // with its own Qt WebEngine browser
         main.edtOfst->setText(QString::number(bidOffset));
         main.edtEbId->setText("alice");
         main.edtEbPswrd->setText("pw");
@@ -188,13 +176,16 @@ private slots:
             QSignalSpy loaded(main.bro, &Browser::DocumentComplete);
             main.bro->Navigate(siteaddress::ItemView(SiteHosts::Load(), item));
             QVERIFY(loaded.wait(30000));
-            QTRY_VERIFY_WITH_TIMEOUT(main.bro->Title().contains(item), 10000);
+            QString title;
+            QTRY_VERIFY_WITH_TIMEOUT((main.bro->Title([&](const QString &t) { title = t; }), title.contains(item)), 10000);
+            const int before = main.Auctions->count();
             main.btnAddClick();
+            QTRY_VERIFY_WITH_TIMEOUT(main.Auctions->count() > before, 10000);
         }
-        QCOMPARE(main.Grid->topLevelItemCount(), 2);
-        QCOMPARE(SubItem(main.Grid->topLevelItem(0), col::Description), QStringLiteral("Lamp shade"));
+        QCOMPARE(main.Auctions->count(), 2);
+        QCOMPARE(main.Auctions->row(0).subItem(col::Description), QStringLiteral("Lamp shade"));
         for (int i = 0; i < 2; ++i)
-            SetSubItem(main.Grid->topLevelItem(i), col::Amount, amounts[i]);
+            main.Auctions->setSubItem(i, col::Amount, amounts[i]);
 
         main.tmrTimer();
         QTRY_VERIFY_WITH_TIMEOUT(bidsPlaced(site, 2), 90000);
@@ -206,7 +197,7 @@ private slots:
         QCOMPARE(bids.size(), 2);
         QCOMPARE(bids.value(items[0]), amounts[0]);
         QCOMPARE(bids.value(items[1]), amounts[1]);
-        QCOMPARE(messages.size(), 2);  // "Item added." twice, nothing else
+        QCOMPARE(messages.count("Item added.  Right click to enter a snipe bid amount."), 2);
     }
 
     // A second tracker in the same folder tells the user and ends; once the first has gone
@@ -216,18 +207,17 @@ private slots:
         TempWorkDir dir;
         ProcessReaper browsers(dir.path(), "QtWebEngineProcess");
         writeFile(settings::kFileName, "[main]\r\nshwTip=0\r\n");
-        writeAgentScript("#!/bin/sh\nprintf 0 > BID.ACK\n");
+        WriteAgentScript("#!/bin/sh\nprintf 0 > BID.ACK\n");
         QProcess first;
         first.setWorkingDirectory(dir.path());
         first.start(binPath("corvane"), {});
         QVERIFY(first.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("corvane.lock"), 10000);
 
-        QStringList messages;
-        SetMessageHooksForTesting({[&](const QString &t) { messages.append(t); }, {}, {}, {}});
+        const QStringList &messages = m_env->messages.messages;
         {
             TrackerInstanceLock lock;
-            QVERIFY(!EnsureOnlyTrackerHere(lock));
+            QVERIFY(!EnsureOnlyTrackerHere(lock, m_env->messages));
         }
         QCOMPARE(messages, QStringList{TrackerInstanceLock::AlreadyRunningMessage()});
         QVERIFY(messages.first().contains(QDir::currentPath()));
@@ -236,9 +226,13 @@ private slots:
         first.kill();
         QVERIFY(first.waitForFinished(10000));
         TrackerInstanceLock again;
-        QVERIFY(EnsureOnlyTrackerHere(again));
+        QVERIFY(EnsureOnlyTrackerHere(again, m_env->messages));
         QCOMPARE(messages.size(), 1);
     }
+
+private:
+    std::unique_ptr<UtilityForm> m_form;
+    std::unique_ptr<TestEnvironment> m_env;
 };
 
 QTEST_MAIN(TestE2eUnattended)

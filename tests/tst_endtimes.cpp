@@ -1,19 +1,18 @@
+#include "auctionmodel.h"
 #include "datetime.h"
 #include "endtimes.h"
 #include "errors.h"
-#include "listview.h"
 #include "numbertext.h"
+#include "testsupport.h"
 #include "trackedauction.h"
 
-#include <QTreeWidget>
 #include <QtTest>
 
 using namespace trackedauction;
 
 namespace {
 
-double g_now = 0;
-double fixedClock() { return g_now; }
+using testsupport::ManualClock;
 
 const double kMs = 1.0 / 86400000.0;
 
@@ -33,8 +32,6 @@ GridRow row(const QString &id, const QString &ends, const QString &endsMoment)
 class TestEndTimes : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { SetClockForTesting(nullptr); }
-
     void moments_data()
     {
         QTest::addColumn<double>("clockOffset");
@@ -137,63 +134,67 @@ private slots:
         QFETCH(double, endMinusNow);
         QFETCH(double, clockOffset);
         QFETCH(QString, ends);
-        g_now = EncodeDateTime(2008, 9, 15, 11, 0, 0);
-        SetClockForTesting(&fixedClock);
-        QTreeWidget grid;
-        grid.setColumnCount(kColumnCount);
-        SetListViewRows(&grid, {row("1", text::NotCalculated, FloatToText(g_now + endMinusNow))});
-        CalcEnds(&grid, clockOffset);
-        QCOMPARE(SubItem(grid.topLevelItem(0), col::Ends), ends);
+        const ManualClock clock(EncodeDateTime(2008, 9, 15, 11, 0, 0));
+        AuctionModel grid;
+        grid.setRows({row("1", text::NotCalculated, FloatToText(clock.now + endMinusNow))});
+        grid.refreshEnds(clockOffset, clock);
+        QCOMPARE(grid.row(0).subItem(col::Ends), ends);
     }
 
     void endedRowsNeverRecomputed()
     {
-        g_now = EncodeDateTime(2008, 9, 15, 11, 0, 0);
-        SetClockForTesting(&fixedClock);
-        QTreeWidget grid;
-        grid.setColumnCount(kColumnCount);
+        ManualClock clock(EncodeDateTime(2008, 9, 15, 11, 0, 0));
+        AuctionModel grid;
         // Neither a future end nor an unreadable one is looked at once a row reads "ended".
-        SetListViewRows(&grid, {row("1", text::Ended, FloatToText(g_now + 1)),
-                                row("2", text::Ended, "not a number"),
-                                row("3", "Ended", FloatToText(g_now + Duration(2, 0, 0)))});
-        CalcEnds(&grid, 0);
-        QCOMPARE(SubItem(grid.topLevelItem(0), col::Ends), text::Ended);
-        QCOMPARE(SubItem(grid.topLevelItem(1), col::Ends), text::Ended);
-        QCOMPARE(SubItem(grid.topLevelItem(2), col::Ends), QStringLiteral("2 h 0 m"));
+        grid.setRows({row("1", text::Ended, FloatToText(clock.now + 1)),
+                      row("2", text::Ended, "not a number"),
+                      row("3", "Ended", FloatToText(clock.now + Duration(2, 0, 0))),
+                      row("4", "1 m", FloatToText(clock.now + Duration(0, 1, 0)))});
+        grid.refreshEnds(0, clock);
+        QCOMPARE(grid.row(0).subItem(col::Ends), text::Ended);
+        QCOMPARE(grid.row(1).subItem(col::Ends), text::Ended);
+        QCOMPARE(grid.row(2).subItem(col::Ends), QStringLiteral("2 h 0 m"));
+        // Once it has ended, a later clock offset that would put the end ahead changes nothing.
+        clock.AdvanceSeconds(61);
+        grid.refreshEnds(0, clock);
+        QCOMPARE(grid.row(3).subItem(col::Ends), text::Ended);
+        grid.refreshEnds(Duration(1, 0, 0), clock);
+        QCOMPARE(grid.row(3).subItem(col::Ends), text::Ended);
     }
 
     void unreadableRowStopsTheRefresh()
     {
-        g_now = EncodeDateTime(2008, 9, 15, 11, 0, 0);
-        SetClockForTesting(&fixedClock);
-        QTreeWidget grid;
-        grid.setColumnCount(kColumnCount);
-        SetListViewRows(&grid, {row("1", text::NotCalculated, FloatToText(g_now + Duration(0, 5, 0))),
-                                row("2", text::NotCalculated, "12,5"),
-                                row("3", text::NotCalculated, FloatToText(g_now + Duration(0, 7, 0)))});
-        QVERIFY_THROWS_EXCEPTION(ConvertError, CalcEnds(&grid, 0));
-        QCOMPARE(SubItem(grid.topLevelItem(0), col::Ends), QStringLiteral("5 m"));
-        QCOMPARE(SubItem(grid.topLevelItem(1), col::Ends), text::NotCalculated);
-        QCOMPARE(SubItem(grid.topLevelItem(2), col::Ends), text::NotCalculated);
+        const ManualClock clock(EncodeDateTime(2008, 9, 15, 11, 0, 0));
+        AuctionModel grid;
+        grid.setRows({row("1", text::NotCalculated, FloatToText(clock.now + Duration(0, 5, 0))),
+                      row("2", text::NotCalculated, "12,5"),
+                      row("3", text::NotCalculated, FloatToText(clock.now + Duration(0, 7, 0)))});
+        QVERIFY_THROWS_EXCEPTION(ConvertError, grid.refreshEnds(0, clock));
+        QCOMPARE(grid.row(0).subItem(col::Ends), QStringLiteral("5 m"));
+        QCOMPARE(grid.row(1).subItem(col::Ends), text::NotCalculated);
+        QCOMPARE(grid.row(2).subItem(col::Ends), text::NotCalculated);
+
+        // The scheduler's refresh passes over such a row and names it instead.
+        QStringList unreadable;
+        grid.refreshEnds(0, clock, &unreadable);
+        QCOMPARE(unreadable, QStringList{"2"});
+        QCOMPARE(grid.row(2).subItem(col::Ends), QStringLiteral("7 m"));
     }
 
     // The clock is read afresh for every row.
     void clockReadPerRow()
     {
-        static int calls = 0;
-        calls = 0;
-        g_now = EncodeDateTime(2008, 9, 15, 11, 0, 0);
-        SetClockForTesting([] { return g_now + Duration(0, 10, 0) * calls++; });
-        QTreeWidget grid;
-        grid.setColumnCount(kColumnCount);
-        const QString end = FloatToText(g_now + Duration(0, 25, 0));
-        SetListViewRows(&grid, {row("1", "", end), row("2", "", end), row("3", "", end)});
-        CalcEnds(&grid, 0);
-        QCOMPARE(SubItem(grid.topLevelItem(0), col::Ends), QStringLiteral("25 m"));
-        QCOMPARE(SubItem(grid.topLevelItem(1), col::Ends), QStringLiteral("15 m"));
-        QCOMPARE(SubItem(grid.topLevelItem(2), col::Ends), QStringLiteral("5 m"));
+        ManualClock clock(EncodeDateTime(2008, 9, 15, 11, 0, 0));
+        clock.step = Duration(0, 10, 0);
+        AuctionModel grid;
+        const QString end = FloatToText(clock.now + Duration(0, 25, 0));
+        grid.setRows({row("1", "", end), row("2", "", end), row("3", "", end)});
+        grid.refreshEnds(0, clock);
+        QCOMPARE(grid.row(0).subItem(col::Ends), QStringLiteral("25 m"));
+        QCOMPARE(grid.row(1).subItem(col::Ends), QStringLiteral("15 m"));
+        QCOMPARE(grid.row(2).subItem(col::Ends), QStringLiteral("5 m"));
     }
 };
 
-QTEST_MAIN(TestEndTimes)
+QTEST_APPLESS_MAIN(TestEndTimes)
 #include "tst_endtimes.moc"

@@ -1,12 +1,11 @@
+// The grid's commands and the model they work on: the tracked auctions as a plain list of
+// rows, shown to views through a Qt item model.
+#include "auctionmodel.h"
 #include "gridcommands.h"
-#include "listview.h"
-#include "messages.h"
-#include "settings.h"
-#include "systemopen.h"
 #include "testsupport.h"
 #include "trackedauction.h"
 
-#include <QTreeWidget>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace trackedauction;
@@ -23,38 +22,27 @@ struct Row {
     bool checked;
 };
 
-void fill(QTreeWidget *grid, const QList<Row> &rows)
+void fill(AuctionModel &model, const QList<Row> &rows)
 {
-    grid->setColumnCount(kColumnCount);
     QList<GridRow> gridRows;
     for (const Row &r : rows)
         gridRows.append({r.id, {r.ends, r.amount, "item " + r.id, "09-15-08 17:45:12", text::No,
                                 "39706.7397222222", "39706.7393749999", "39706.7352083333"}});
-    SetListViewRows(grid, gridRows);
+    model.setRows(gridRows);
     for (int i = 0; i < rows.size(); ++i)
-        grid->topLevelItem(i)->setCheckState(0, rows[i].checked ? Qt::Checked : Qt::Unchecked);
+        model.setChecked(i, rows[i].checked);
 }
 
 // Rows back in short form, to compare whole grids.
-QStringList summary(const QTreeWidget *grid)
+QStringList summary(const AuctionModel &model)
 {
     QStringList out;
-    for (int i = 0; i < grid->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = grid->topLevelItem(i);
-        out.append(QStringLiteral("%1|%2|%3|%4").arg(item->text(0), SubItem(item, col::Ends),
-                                                    SubItem(item, col::Amount),
-                                                    item->checkState(0) == Qt::Checked ? "x" : ""));
-    }
+    for (const TrackedAuction &row : model.rows())
+        out.append(QStringLiteral("%1|%2|%3|%4").arg(row.auctionId(), row.subItem(col::Ends),
+                                                    row.subItem(col::Amount),
+                                                    row.checked ? "x" : ""));
     return out;
 }
-
-struct Recorded {
-    QStringList messages;
-    QStringList errors;
-    QStringList prompts;  // title|prompt|preset
-    QString answer;
-    QList<QUrl> opened;
-};
 
 }  // namespace
 
@@ -63,29 +51,8 @@ Q_DECLARE_METATYPE(QList<Row>)
 
 class TestGridCommands : public QObject {
     Q_OBJECT
-    Recorded rec;
 
 private slots:
-    void init()
-    {
-        rec = Recorded();
-        SetMessageHooksForTesting({
-            [this](const QString &t) { rec.messages.append(t); },
-            [this](const QString &t) { rec.errors.append(t); },
-            [this](const QString &title, const QString &prompt, const QString &preset) {
-                rec.prompts.append(title + "|" + prompt + "|" + preset);
-                return rec.answer;
-            },
-            {},
-        });
-        SetSystemOpenerForTesting([this](const QUrl &url) { rec.opened.append(url); });
-    }
-    void cleanup()
-    {
-        SetMessageHooksForTesting({});
-        SetSystemOpenerForTesting({});
-    }
-
     void commands_data()
     {
         QTest::addColumn<Command>("command");
@@ -123,26 +90,24 @@ private slots:
         QFETCH(Command, command);
         QFETCH(QList<Row>, rows);
         QFETCH(QStringList, after);
-        QTreeWidget grid;
-        fill(&grid, rows);
+        AuctionModel model;
+        fill(model, rows);
         switch (command) {
-        case Command::ZeroChecked: ZeroCheckedAmounts(&grid); break;
-        case Command::ZeroAll: ZeroAllAmounts(&grid); break;
-        case Command::DeleteChecked: DeleteCheckedRows(&grid); break;
-        case Command::DeleteAll: DeleteAllRows(&grid); break;
-        case Command::DeleteEnded: DeleteEndedRows(&grid); break;
+        case Command::ZeroChecked: ZeroCheckedAmounts(model); break;
+        case Command::ZeroAll: ZeroAllAmounts(model); break;
+        case Command::DeleteChecked: DeleteCheckedRows(model); break;
+        case Command::DeleteAll: DeleteAllRows(model); break;
+        case Command::DeleteEnded: DeleteEndedRows(model); break;
         }
-        QCOMPARE(summary(&grid), after);
-        QVERIFY(rec.messages.isEmpty());
-        QVERIFY(rec.errors.isEmpty());
+        QCOMPARE(summary(model), after);
     }
 
     void changeAmount_data()
     {
         QTest::addColumn<QString>("answer");   // what the input box returns
-        QTest::addColumn<QString>("amount");   // the selected row's amount afterwards
+        QTest::addColumn<QString>("amount");   // the row's amount afterwards
         QTest::addColumn<QString>("message");  // empty: none
-        QTest::newRow("cancel returns the preset") << "0.00" << "0.00" << "";
+        QTest::newRow("the preset again (Cancel)") << "0.00" << "0.00" << "";
         QTest::newRow("12 stays 12") << "12" << "12" << "";
         QTest::newRow("decimal") << "12.50" << "12.50" << "";
         QTest::newRow("negative kept") << "-3" << "-3" << "";
@@ -156,47 +121,67 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, amount);
         QFETCH(QString, message);
-        QTreeWidget grid;
-        fill(&grid, {{"1", "5 m", "7", false}, {"2", "6 m", "0.00", false}, {"3", "7 m", "9", false}});
-        grid.setCurrentItem(grid.topLevelItem(1));
-        rec.answer = answer;
-        ChangeSelectedAmount(&grid);
-        QCOMPARE(rec.prompts, QStringList{"Change Bid Amount|Enter new bid amount|0.00"});
-        QCOMPARE(summary(&grid), (QStringList{"1|5 m|7|", "2|6 m|" + amount + "|", "3|7 m|9|"}));
-        QCOMPARE(rec.messages, message.isEmpty() ? QStringList{} : QStringList{message});
+        AuctionModel model;
+        fill(model, {{"1", "5 m", "7", false}, {"2", "6 m", "0.00", false}, {"3", "7 m", "9", false}});
+        QCOMPARE(SetAmount(model, 1, answer), message);
+        QCOMPARE(summary(model), (QStringList{"1|5 m|7|", "2|6 m|" + amount + "|", "3|7 m|9|"}));
         QCOMPARE(AmountRefusal(answer), message);
     }
 
-    void selectionNeeded()
+    // The model as views see it: the stored columns, the check box in front of every row,
+    // rows that come unchecked, and a change signal for each change.
+    void modelForViews()
     {
-        QTreeWidget grid;
-        fill(&grid, {{"1", "5 m", "7", true}});
-        grid.setCurrentItem(grid.topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
-        ChangeSelectedAmount(&grid);
-        ViewSelectedInBrowser(&grid, SiteHosts{});
-        QCOMPARE(rec.messages, (QStringList{"You must select an item.", "You must select an item."}));
-        QVERIFY(rec.prompts.isEmpty());
-        QVERIFY(rec.opened.isEmpty());
-        QCOMPARE(summary(&grid), QStringList{"1|5 m|7|x"});
+        AuctionModel model;
+        fill(model, {{"7", "5 m", "1", true}, {"1", "6 m", "2", false}, {"1", "7 m", "3", false}});
+        QCOMPARE(model.columnCount(), kColumnCount);
+        QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("description"));
+        QCOMPARE(model.headerData(9, Qt::Horizontal).toString(), QString());
+        QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("7"));
+        QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("1"));
+        QCOMPARE(model.data(model.index(0, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QVERIFY(!model.data(model.index(0, 1), Qt::CheckStateRole).isValid());
+        QVERIFY(model.flags(model.index(0, 0)) & Qt::ItemIsUserCheckable);
+        QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsUserCheckable));
+        QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
+
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QVERIFY(model.setData(model.index(1, 0), Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(model.row(1).checked);
+        model.setSubItem(2, col::Amount, "4");
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed.last().at(0).toModelIndex(), model.index(2, col::Amount + 1));
+
+        // The first row of a caption, exactly.
+        QCOMPARE(model.indexOfCaption("1"), 1);
+        QCOMPARE(model.indexOfCaption("1 "), -1);
+        QCOMPARE(AuctionModel().indexOfCaption("1"), -1);
+
+        // Loaded rows come unchecked; the stored texts come back as they went in.
+        const QList<GridRow> stored = model.gridRows();
+        model.setRows(stored);
+        QCOMPARE(model.gridRows(), stored);
+        for (const TrackedAuction &row : model.rows())
+            QVERIFY(!row.checked);
     }
 
-    void viewSelected()
+    // A row shorter than a sub-item gets empty ones up to it; a number read once is read
+    // again after its text changes.
+    void rowTexts()
     {
-        testsupport::TempWorkDir dir;
-        SiteHosts hosts = SiteHosts::Load();
-        hosts.item = "http://127.0.0.1:8123";
-        QTreeWidget grid;
-        fill(&grid, {{"111", "5 m", "7", false}, {"2 2&x=1", "6 m", "0", false}});
-        grid.setCurrentItem(grid.topLevelItem(0));
-        ViewSelectedInBrowser(&grid, hosts);
-        grid.setCurrentItem(grid.topLevelItem(1));
-        ViewSelectedInBrowser(&grid, hosts);
-        QCOMPARE(rec.opened, (QList<QUrl>{
-            QUrl("http://127.0.0.1:8123/eBayISAPI.dll?ViewItem&item=111"),
-            QUrl("http://127.0.0.1:8123/eBayISAPI.dll?ViewItem&item=2%202%26x%3D1")}));
-        QVERIFY(rec.messages.isEmpty());
+        AuctionModel model;
+        model.setRows({{"1", {"5 m"}}});
+        double amount = 0;
+        QVERIFY(!model.row(0).amount(&amount));
+        model.setSubItem(0, col::HasLaunched, text::Yes);
+        QCOMPARE(model.row(0).gridRow().subItems, (QStringList{"5 m", "", "", "", "yes"}));
+        model.setSubItem(0, col::Amount, "12.5");
+        QVERIFY(model.row(0).amount(&amount));
+        QCOMPARE(amount, 12.5);
+        model.setSubItem(0, col::Amount, "x");
+        QVERIFY(!model.row(0).amount(&amount));
     }
 };
 
-QTEST_MAIN(TestGridCommands)
+QTEST_APPLESS_MAIN(TestGridCommands)
 #include "tst_gridcommands.moc"

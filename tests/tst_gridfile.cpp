@@ -1,10 +1,7 @@
 #include "errors.h"
 #include "gridfile.h"
-#include "listview.h"
 #include "testsupport.h"
-#include "zazaza.h"
 
-#include <QTreeWidget>
 #include <QtTest>
 
 using testsupport::readFile;
@@ -86,41 +83,7 @@ private slots:
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(LoadGridFile("Grid.grd"), (QList<GridRow>{{"1", {"a"}}}));
     }
-
-    // The utility form works on a list view: check marks are not stored, the list is
-    // emptied before the file is opened, and the line buffer holds the file's lines.
-    void utilityFormWithListView()
-    {
-        testsupport::TempWorkDir dir;
-        QTreeWidget list;
-        list.setColumnCount(10);
-        SetListViewRows(&list, {{"1", {"a"}}, {"2", {"b", "c"}}});
-        list.topLevelItem(0)->setCheckState(0, Qt::Checked);
-        TfrmZazAza form;
-        form.ListFileName = "Grid.grd";
-        form.ListItems = &list;
-        form.btnSvLstVwTFlClick();
-        QCOMPARE(form.m, (QStringList{">>c<<1", ">>s<<a", ">>c<<2", ">>s<<b", ">>s<<c", ">>e<<"}));
-        form.btnLdLstVwFrmFlClick();
-        QCOMPARE(list.topLevelItemCount(), 2);
-        QCOMPARE(list.topLevelItem(0)->checkState(0), Qt::Unchecked);
-        QCOMPARE(ListViewRows(&list), (QList<GridRow>{{"1", {"a"}}, {"2", {"b", "c"}}}));
-
-        QFile::remove("Grid.grd");
-        QVERIFY_THROWS_EXCEPTION(FileError, form.btnLdLstVwFrmFlClick());
-        QCOMPARE(list.topLevelItemCount(), 0);
-    }
-
-    void indexOfCaption()
-    {
-        QTreeWidget list;
-        QCOMPARE(IndexOfCaption(&list, "1"), -1);
-        SetListViewRows(&list, {{"7", {}}, {"1", {}}, {"1", {}}, {"x ", {}}});
-        QCOMPARE(IndexOfCaption(&list, "1"), 1);
-        QCOMPARE(IndexOfCaption(&list, "x"), -1);
-        QCOMPARE(IndexOfCaption(&list, "X "), -1);
-    }
 };
 
-QTEST_MAIN(TestGridFile)
+QTEST_APPLESS_MAIN(TestGridFile)
 #include "tst_gridfile.moc"

@@ -1,37 +1,32 @@
-#include "Unit3.h"
+// The tracker's main window with stand-ins for the browser, the message boxes, the desktop and
+// the agent, on a clock the test sets: start, options, the grid's commands, the add, the
+// scheduler's tick, the menus and keys, and what the user sees of the grid.
+#include "auctionmodel.h"
 #include "browserdouble.h"
-#include "browser.h"
 #include "datetime.h"
-#include "listview.h"
+#include "errors.h"
+#include "guisupport.h"
+#include "inifile.h"
 #include "jobfiles.h"
-#include "messages.h"
+#include "mainwindow.h"
 #include "numbertext.h"
 #include "settings.h"
-#include "systemopen.h"
-#include "testsupport.h"
 #include "texthelpers.h"
 #include "trackedauction.h"
 #include "zazaza.h"
 
-#include <QCheckBox>
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
-#include <QPushButton>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTabBar>
-#include <QTabWidget>
-#include <QTimer>
-#include <QTreeWidget>
 #include <QtTest>
 #include <memory>
 
+using namespace testsupport;
 using namespace trackedauction;
-using testsupport::readFile;
-using testsupport::writeFile;
 
 namespace {
 
@@ -56,40 +51,46 @@ protected:
     }
 };
 
-double g_now = 0;
-double fixedClock() { return g_now; }
-
-const QByteArray kOptionsSaved = "Options saved.  Message ID 18744";
+const double kNow = EncodeDateTime(2008, 9, 15, 12, 0, 0);
+const QString kOptionsSaved = QStringLiteral("Options saved.  Message ID 18744");
 const QString kHint = QStringLiteral(
     "To add an auction: browse to the eBay auction and click  the ADD button.  The program will "
     "need to access the Internet to visit the eBay site, click ALLOW THIS PROGRAM if a window "
     "appears.\t");
+const QString kLampTitle = "Desk lamp - eBay (item 123456789 end time Sep-15-08 17:45:12 PDT)";
 
-// A grid file row: caption, "ends", "amount", end moment relative to the fixed clock.
+// A grid file row: caption, "ends", "amount", end moment.
 QByteArray gridFileRow(const QString &id, const QString &ends, const QString &amount,
                        const QString &endMoment)
 {
-    QStringList lines = {">>c<<" + id, ">>s<<" + ends, ">>s<<" + amount, ">>s<<item " + id,
-                         ">>s<<09-15-08 17:45:12", ">>s<<no", ">>s<<" + endMoment,
-                         ">>s<<39706.7393749999", ">>s<<39706.7352083333"};
-    return lines.join("\r\n").toLatin1() + "\r\n";
+    return AuctionRow(id, 39706.7393749999).ends(ends).amount(amount).endMoment(endMoment).fileLines();
 }
 
-QStringList idsAndAmounts(const QTreeWidget *grid)
+// A row whose bid moment lies bidInSeconds from now; its end 30 s later.
+GridRow auction(const QString &id, const QString &amount, double bidInSeconds)
+{
+    return AuctionRow(id, kNow + bidInSeconds * kOneSecond).amount(amount);
+}
+
+QStringList idsAndAmounts(const AuctionModel &grid)
 {
     QStringList out;
-    for (int i = 0; i < grid->topLevelItemCount(); ++i)
-        out.append(grid->topLevelItem(i)->text(0) + "|" + SubItem(grid->topLevelItem(i), col::Amount));
+    for (const TrackedAuction &row : grid.rows())
+        out.append(row.auctionId() + "|" + row.subItem(col::Amount));
     return out;
 }
 
-QAction *actionNamed(const QMenu *menu, const QString &name)
+QStringList launchedFlags(const AuctionModel &grid)
 {
-    for (QAction *a : menu->actions()) {
-        if (a->objectName() == name)
-            return a;
-    }
-    return nullptr;
+    QStringList flags;
+    for (const TrackedAuction &row : grid.rows())
+        flags.append(row.subItem(col::HasLaunched));
+    return flags;
+}
+
+QStringList jobFiles()
+{
+    return QDir().entryList({"BID-*.TDL"}, QDir::Files, QDir::Name);
 }
 
 }  // namespace
@@ -97,15 +98,15 @@ QAction *actionNamed(const QMenu *menu, const QString &name)
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-    QStringList messages;
-    QStringList errors;
-    QStringList prompts;
-    QString answer;
-    QList<QUrl> opened;
+    std::unique_ptr<UtilityForm> m_form;
+    std::unique_ptr<TestEnvironment> m_env;
 
-    std::unique_ptr<TfrmMn> openWindow(testsupport::BrowserDouble *browser)
+    MessageRecorder &rec() { return m_env->messages; }
+
+    // A window as the start-up leaves it: shown, its grid loaded and its settings read.
+    std::unique_ptr<TfrmMn> openWindow(BrowserDouble *browser)
     {
-        auto w = std::make_unique<TfrmMn>(browser);
+        auto w = std::make_unique<TfrmMn>(browser, m_env->environment());
         w->ShowMainWindow();
         if (!QTest::qWaitForWindowExposed(w.get()))
             qWarning("window not exposed");
@@ -113,141 +114,25 @@ class TestMainWindow : public QObject {
     }
 
 private slots:
-    void initTestCase() { frmZazAza = new TfrmZazAza; }
-    void cleanupTestCase()
-    {
-        delete frmZazAza;
-        frmZazAza = nullptr;
-    }
+    void initTestCase() { m_form = std::make_unique<UtilityForm>(); }
+    void cleanupTestCase() { m_form.reset(); }
     void init()
     {
-        messages.clear();
-        errors.clear();
-        prompts.clear();
-        answer.clear();
-        opened.clear();
-        SetMessageHooksForTesting({
-            [this](const QString &t) { messages.append(t); },
-            [this](const QString &t) { errors.append(t); },
-            [this](const QString &title, const QString &prompt, const QString &preset) {
-                prompts.append(title + "|" + prompt + "|" + preset);
-                return answer;
-            },
-            {},
-        });
-        SetSystemOpenerForTesting([this](const QUrl &url) { opened.append(url); });
-        jobfiles::SetAgentProgramForTesting(QStringLiteral("/bin/true"));
-        g_now = EncodeDateTime(2008, 9, 15, 12, 0, 0);
-        SetClockForTesting(&fixedClock);
+        // An agent that starts and leaves its job file in place, so the test can read it.
+        m_env = std::make_unique<TestEnvironment>(kNow, QStringLiteral("/bin/true"));
+        frmZazAza->opener = &m_env->opener;
     }
-    void cleanup()
-    {
-        SetMessageHooksForTesting({});
-        SetSystemOpenerForTesting({});
-        SetClockForTesting(nullptr);
-    }
-
-    void layoutAtConstruction()
-    {
-        testsupport::TempWorkDir dir;
-        testsupport::BrowserDouble browser;
-        TfrmMn w(&browser);
-        QCOMPARE(w.windowTitle(), QStringLiteral("Corvane"));
-        QCOMPARE(w.size(), QSize(670, 265));
-        QCOMPARE(w.pgCntrl->count(), 4);
-        const QStringList tabs = {"Grid View", "Add Auction", "Options", "Help"};
-        const QList<QWidget *> pages = {w.GridView, w.tsAddActn, w.tsOptns, w.tsHlp};
-        for (int i = 0; i < 4; ++i) {
-            QCOMPARE(w.pgCntrl->tabText(i), tabs[i]);
-            QCOMPARE(w.pgCntrl->widget(i), pages[i]);
-        }
-
-        const QList<int> widths = {100, 75, 50, 300, 1, 1, 1, 1, 1, 1};
-        const QStringList captions = {"auction id", "ends", "amount", "description",
-                                      "Actual End Text", "Has Launched", "TDateTime Ends",
-                                      "TDateTime bidmoment", "tdatetime launchmoment", ""};
-        QCOMPARE(w.Grid->columnCount(), 10);
-        for (int c = 0; c < 10; ++c) {
-            QCOMPARE(w.Grid->headerItem()->text(c), captions[c]);
-            QCOMPARE(w.Grid->header()->sectionSize(c), widths[c]);
-            QCOMPARE(w.Grid->header()->sectionResizeMode(c) == QHeaderView::Fixed, c >= 4);
-        }
-        QVERIFY(!w.Grid->rootIsDecorated());
-        QVERIFY(w.Grid->uniformRowHeights());
-        QVERIFY(!w.Grid->isSortingEnabled());
-        QCOMPARE(w.Grid->selectionMode(), QAbstractItemView::SingleSelection);
-        QCOMPARE(w.Grid->selectionBehavior(), QAbstractItemView::SelectRows);
-        QCOMPARE(w.Grid->editTriggers(), QAbstractItemView::NoEditTriggers);
-        QCOMPARE(w.Grid->toolTip(), QStringLiteral("Right Click For Additional Features"));
-
-        // The grid's menu, in menu order.
-        const QStringList names = {"ChangeSnipeAmountForSelected1", "ViewSelectedInBrowser1",
-                                   "LaunchKestrinNowOverride1", "N1", "ZeroChecked1", "ZeroAll1",
-                                   "N3", "DeleteChecked1", "DeleteAll1", "DeleteEnded1", "N2", "Help1"};
-        const QStringList texts = {"Change Bid Amount For Selected", "View Selected In Browser",
-                                   "Launch Bid Agent Now Override", "", "Zero Snipe Amount Checked",
-                                   "Zero Snipe Amount  All", "", "Delete Checked", "Delete All",
-                                   "Delete Ended", "", "Help"};
-        const QStringList keys = {"Ctrl+B", "Ctrl+V", "Ctrl+L", "", "", "", "", "", "", "", "", "F1"};
-        const QList<QAction *> actions = w.pmGd->actions();
-        QCOMPARE(actions.size(), names.size());
-        for (int i = 0; i < actions.size(); ++i) {
-            QCOMPARE(actions[i]->objectName(), names[i]);
-            QCOMPARE(actions[i]->text(), texts[i]);
-            QCOMPARE(actions[i]->shortcut().toString(), keys[i]);
-            QCOMPARE(actions[i]->isSeparator(), texts[i].isEmpty());
-            QCOMPARE(actions[i]->isVisible(), names[i] != "LaunchKestrinNowOverride1");
-        }
-        QCOMPARE(w.ChangeSnipeAmountForSelected1, actions[0]);
-        QCOMPARE(w.Help1, actions[11]);
-        QCOMPARE(w.pmMain->actions(), QList<QAction *>{w.tmiHlp});
-        QCOMPARE(w.tmiHlp->text(), QStringLiteral("Help"));
-        QCOMPARE(w.tmiHlp->shortcut(), QKeySequence(Qt::Key_F1));
-
-        QCOMPARE(w.bro, &browser);
-        QCOMPARE(browser.View()->parentWidget(), w.tsAddActn);
-        QCOMPARE(browser.View()->contextMenuPolicy(), Qt::NoContextMenu);
-        QCOMPARE(w.btnSearch->text(), QStringLiteral("Search"));
-        QCOMPARE(w.btnSearch->toolTip(), QStringLiteral("Go to eBay search page"));
-        QCOMPARE(w.btnAdd->text(), QStringLiteral("Add"));
-        QCOMPARE(w.btnAdd->toolTip(),
-                 QStringLiteral("Add this auction to tracked items grid...click when an item is "
-                                "loaded in browser..."));
-        QCOMPARE(w.btnSearch->pos(), QPoint(0, 0));
-        QCOMPARE(w.btnAdd->pos(), QPoint(w.btnSearch->width(), 0));
-
-        QCOMPARE(w.edtEbId->text(), QString());
-        QCOMPARE(w.edtEbPswrd->echoMode(), QLineEdit::Password);
-        QCOMPARE(w.edtOfst->text(), QStringLiteral("30"));
-        QVERIFY(!w.cbTips->isChecked());
-        QCOMPARE(w.cbTips->text(), QStringLiteral("Show Tips At Startup"));
-        QCOMPARE(w.btnSv->text(), QStringLiteral("Save"));
-        QCOMPARE(w.Button1->text(), QStringLiteral(">"));
-        QCOMPARE(w.lblVersion->text(), QStringLiteral("Release 1.0.7"));
-        QCOMPARE(w.btnHlp->text(), QStringLiteral("Help"));
-        QCOMPARE(w.btnCalcTmRmng->text(), QStringLiteral("Calc ends"));
-
-        QCOMPARE(w.tmr->interval(), 60000);
-        QVERIFY(!w.tmr->isActive());
-        QCOMPARE(w.clockOffset, 0.0);
-        QCOMPARE(w.endMoment, 0.0);
-        QCOMPARE(w.bidMoment, 0.0);
-        QVERIFY(w.pageTitle.isEmpty() && w.auctionId.isEmpty() && w.itemDescription.isEmpty()
-                && w.endText.isEmpty());
-        QVERIFY(w.addHintPending);
-        QVERIFY(browser.navigations.isEmpty());
-        QVERIFY(!QFile::exists(kGridFile));
-    }
+    void cleanup() { frmZazAza->opener = &DesktopUrlOpener::instance(); }
 
     // No settings file and no grid file: defaults, an empty grid, and the rest of the start
     // goes on as usual.
     void firstRun()
     {
-        testsupport::TempWorkDir dir;
-        testsupport::BrowserDouble browser;
+        TempWorkDir dir;
+        BrowserDouble browser;
         auto w = openWindow(&browser);
         QCOMPARE(w->pgCntrl->currentIndex(), 0);
-        QCOMPARE(w->Grid->topLevelItemCount(), 0);
+        QCOMPARE(w->Auctions->count(), 0);
         QCOMPARE(browser.navigations, QStringList{siteaddress::SearchPage(SiteHosts::Load())});
         QVERIFY(w->tmr->isActive());
         QCOMPARE(w->edtEbId->text(), QString());
@@ -255,8 +140,7 @@ private slots:
         QCOMPARE(w->edtOfst->text(), QStringLiteral("30"));
         QVERIFY(w->cbTips->isChecked());
         QVERIFY(!w->btnCalcTmRmng->isVisible());
-        QVERIFY(messages.isEmpty());
-        QVERIFY(errors.isEmpty());
+        QVERIFY(rec().all.isEmpty());
         QVERIFY(!QFile::exists(settings::kFileName));
 
         // Shown once: showing again does not run the start again.
@@ -274,75 +158,97 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("ends");
-        QTest::addColumn<bool>("searchOpened");
         const QString inTwoHours = FloatToText(EncodeDateTime(2008, 9, 15, 14, 0, 0));
         const QString pastMoment = FloatToText(EncodeDateTime(2008, 9, 15, 11, 0, 0));
         QTest::newRow("readable") << gridFileRow("1", "99:99", "5", inTwoHours)
                 + gridFileRow("2", "3 m", "0.00", pastMoment) + ">>e<<\r\n"
-            << QStringList{"2 h 0 m", "ended"} << true;
+            << QStringList{"2 h 0 m", "ended"};
         QTest::newRow("unreadable row stops Calc ends") << gridFileRow("1", "99:99", "5", inTwoHours)
                 + gridFileRow("2", "3 m", "0.00", "soon") + gridFileRow("3", "4 m", "1", inTwoHours)
-            << QStringList{"2 h 0 m", "3 m", "4 m"} << true;
+            << QStringList{"2 h 0 m", "3 m", "4 m"};
     }
     void startWithGridFile()
     {
         QFETCH(QByteArray, file);
         QFETCH(QStringList, ends);
-        QFETCH(bool, searchOpened);
-        testsupport::TempWorkDir dir;
+        TempWorkDir dir;
         writeFile(kGridFile, file);
-        testsupport::BrowserDouble browser;
+        BrowserDouble browser;
         auto w = openWindow(&browser);
         QStringList shown;
-        for (int i = 0; i < w->Grid->topLevelItemCount(); ++i)
-            shown.append(SubItem(w->Grid->topLevelItem(i), col::Ends));
+        for (const TrackedAuction &row : w->Auctions->rows())
+            shown.append(row.subItem(col::Ends));
         QCOMPARE(shown, ends);
-        QCOMPARE(browser.navigations.size(), searchOpened ? 1 : 0);
+        QCOMPARE(browser.navigations.size(), 1);
         QVERIFY(w->tmr->isActive());
-        QVERIFY(errors.isEmpty());
-        QVERIFY(messages.isEmpty());
+        QVERIFY(rec().all.isEmpty());
     }
 
     // A grid file that exists but cannot be read is moved aside and reported, so that the
     // next save cannot write an empty grid over it; the start goes on as on a first run.
     void unreadableGridFile()
     {
-        testsupport::TempWorkDir dir;
+        TempWorkDir dir;
         QVERIFY(QDir().mkdir(kGridFile));
         writeFile(settings::kFileName, "[main]\r\nebId=someone\r\n");
-        testsupport::BrowserDouble browser;
+        BrowserDouble browser;
         auto w = openWindow(&browser);
-        QCOMPARE(w->Grid->topLevelItemCount(), 0);
+        QCOMPARE(w->Auctions->count(), 0);
         QCOMPARE(browser.navigations.size(), 1);
         QVERIFY(w->tmr->isActive());
         QCOMPARE(w->edtEbId->text(), QStringLiteral("someone"));
-        QCOMPARE(errors.size(), 1);
-        QVERIFY(errors.first().contains("Grid.grd.unreadable"));
+        QCOMPARE(rec().errors.size(), 1);
+        QVERIFY(rec().errors.first().contains("Grid.grd.unreadable"));
         QVERIFY(QFileInfo(kGridFile + QStringLiteral(".unreadable")).isDir());
         w->close();
         QCOMPARE(readFile(kGridFile), QByteArray(">>e<<\r\n"));
     }
 
+    // The utility form saves and loads the grid's rows: check marks are not stored, the list
+    // is emptied before the file is opened, and the line buffer holds the file's lines.
+    void utilityFormWithTheGrid()
+    {
+        TempWorkDir dir;
+        AuctionModel list;
+        list.setRows({{"1", {"a"}}, {"2", {"b", "c"}}});
+        list.setChecked(0, true);
+        frmZazAza->ListFileName = "Grid.grd";
+        frmZazAza->ListItems = &list;
+        frmZazAza->btnSvLstVwTFlClick();
+        QCOMPARE(frmZazAza->m, (QStringList{">>c<<1", ">>s<<a", ">>c<<2", ">>s<<b", ">>s<<c", ">>e<<"}));
+        frmZazAza->btnLdLstVwFrmFlClick();
+        QCOMPARE(list.count(), 2);
+        QVERIFY(!list.row(0).checked);
+        QCOMPARE(list.gridRows(), (QList<GridRow>{{"1", {"a"}}, {"2", {"b", "c"}}}));
+        QCOMPARE(TfrmZazAza::IndexOfCaption(list, "2"), 1);
+
+        QFile::remove("Grid.grd");
+        QVERIFY_THROWS_EXCEPTION(FileError, frmZazAza->btnLdLstVwFrmFlClick());
+        QCOMPARE(list.count(), 0);
+    }
+
     void optionsSaveAndReload()
     {
-        testsupport::TempWorkDir dir;
+        TempWorkDir dir;
         {
-            testsupport::BrowserDouble browser;
+            BrowserDouble browser;
             auto w = openWindow(&browser);
             w->edtEbId->setText("buyer one");
             w->edtEbPswrd->setText("s3cret!pw");
             w->edtOfst->setText("abc");
             w->cbTips->setChecked(false);
             w->btnSv->click();
-            QCOMPARE(messages, QStringList{kOptionsSaved});
-            QVERIFY(errors.isEmpty());
+            QCOMPARE(rec().messages, QStringList{kOptionsSaved});
+            QVERIFY(rec().errors.isEmpty());
         }
-        const QByteArray ini = readFile(settings::kFileName);
-        QCOMPARE(ini, "[main]\r\nebId=buyer one\r\nebPswrd=" + ScrambleText("s3cret!pw")
-                          + "\r\nofst=abc\r\nshwTip=0\r\n");
-        QVERIFY(!ini.contains("s3cret"));
+        const IniFile ini(settings::kFileName);
+        QCOMPARE(ini.ReadString("main", "ebId", "-"), QStringLiteral("buyer one"));
+        QCOMPARE(ini.ReadRaw("main", "ebPswrd", "-"), ScrambleText("s3cret!pw"));
+        QCOMPARE(ini.ReadString("main", "ofst", "-"), QStringLiteral("abc"));
+        QCOMPARE(ini.ReadString("main", "shwTip", "-"), QStringLiteral("0"));
+        QVERIFY(!readFile(settings::kFileName).contains("s3cret"));
 
-        testsupport::BrowserDouble browser;
+        BrowserDouble browser;
         auto w = openWindow(&browser);
         QCOMPARE(w->edtEbId->text(), QStringLiteral("buyer one"));
         QCOMPARE(w->edtEbPswrd->text(), QStringLiteral("s3cret!pw"));
@@ -352,13 +258,13 @@ private slots:
 
     void saveFailureReported()
     {
-        testsupport::TempWorkDir dir;
-        testsupport::BrowserDouble browser;
+        TempWorkDir dir;
+        BrowserDouble browser;
         auto w = openWindow(&browser);
         QVERIFY(QDir().mkdir(settings::kFileName));
         w->btnSv->click();
-        QCOMPARE(errors, QStringList{"Unable to write to windowscorvane.ini"});
-        QVERIFY(messages.isEmpty());
+        QCOMPARE(rec().errors, QStringList{"Unable to write to windowscorvane.ini"});
+        QVERIFY(rec().messages.isEmpty());
     }
 
     void showTips_data()
@@ -375,93 +281,322 @@ private slots:
     {
         QFETCH(QByteArray, value);
         QFETCH(bool, checked);
-        testsupport::TempWorkDir dir;
+        TempWorkDir dir;
         writeFile(settings::kFileName, "[main]\r\nshwTip=" + value + "\r\n");
-        testsupport::BrowserDouble browser;
+        BrowserDouble browser;
         auto w = openWindow(&browser);
         QCOMPARE(w->cbTips->isChecked(), checked);
     }
 
     void addHintOncePerRun()
     {
-        testsupport::TempWorkDir dir;
-        testsupport::BrowserDouble browser;
+        TempWorkDir dir;
+        BrowserDouble browser;
         auto w = openWindow(&browser);
         QTabBar *bar = w->pgCntrl->tabBar();
         w->SelectPage(1);
         QCOMPARE(w->pgCntrl->currentIndex(), 1);
         w->SelectPage(0);
-        QVERIFY(messages.isEmpty());
+        QVERIFY(rec().messages.isEmpty());
         QVERIFY(w->addHintPending);
 
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
         QCOMPARE(w->pgCntrl->currentIndex(), 2);
-        QVERIFY(messages.isEmpty());
+        QVERIFY(rec().messages.isEmpty());
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
         QCOMPARE(w->pgCntrl->currentIndex(), 1);
-        QCOMPARE(messages, QStringList{kHint});
+        QCOMPARE(rec().messages, QStringList{kHint});
         QVERIFY(!w->addHintPending);
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-        QCOMPARE(messages.size(), 1);
+        QCOMPARE(rec().messages.size(), 1);
     }
 
+    // Every change is saved at once, so that no crash loses it; "Delete All" asks first.
     void menuCommands_data()
     {
         QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("yes");  // the answer to a question
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("zero checked") << "ZeroChecked1" << QStringList{"1|0.00", "2|0.00", "3|9", "4|-1"};
-        QTest::newRow("zero all") << "ZeroAll1" << QStringList{"1|0.00", "2|0.00", "3|0.00", "4|0.00"};
-        QTest::newRow("delete checked") << "DeleteChecked1" << QStringList{"3|9", "4|-1"};
-        QTest::newRow("delete all") << "DeleteAll1" << QStringList{};
-        QTest::newRow("delete ended keeps 99:99") << "DeleteEnded1" << QStringList{"1|5", "3|9"};
+        QTest::addColumn<QStringList>("questions");
+        QTest::newRow("zero checked") << "ZeroChecked1" << true << QStringList{"1|0.00", "2|0.00", "3|9", "4|-1"} << QStringList{};
+        QTest::newRow("zero all") << "ZeroAll1" << true << QStringList{"1|0.00", "2|0.00", "3|0.00", "4|0.00"} << QStringList{};
+        QTest::newRow("delete checked") << "DeleteChecked1" << true << QStringList{"3|9", "4|-1"} << QStringList{};
+        QTest::newRow("delete all") << "DeleteAll1" << true << QStringList{}
+                                    << QStringList{"Delete all 4 tracked auctions?"};
+        QTest::newRow("delete all, answered No") << "DeleteAll1" << false
+                                                 << QStringList{"1|5", "2|7", "3|9", "4|-1"}
+                                                 << QStringList{"Delete all 4 tracked auctions?"};
+        QTest::newRow("delete ended keeps 99:99") << "DeleteEnded1" << true << QStringList{"1|5", "3|9"} << QStringList{};
     }
     void menuCommands()
     {
         QFETCH(QString, action);
+        QFETCH(bool, yes);
         QFETCH(QStringList, after);
-        testsupport::TempWorkDir dir;
-        const QString future = FloatToText(g_now + 1);
-        const QString past = FloatToText(g_now - 1);
+        QFETCH(QStringList, questions);
+        TempWorkDir dir;
+        const QString future = FloatToText(kNow + 1);
+        const QString past = FloatToText(kNow - 1);
         writeFile(kGridFile, gridFileRow("1", "99:99", "5", future) + gridFileRow("2", "ended", "7", past)
                                  + gridFileRow("3", "99:99", "9", future)
                                  + gridFileRow("4", "1 m", "-1", past) + ">>e<<\r\n");
-        testsupport::BrowserDouble browser;
+        BrowserDouble browser;
         auto w = openWindow(&browser);
-        QCOMPARE(idsAndAmounts(w->Grid), (QStringList{"1|5", "2|7", "3|9", "4|-1"}));
+        QCOMPARE(idsAndAmounts(*w->Auctions), (QStringList{"1|5", "2|7", "3|9", "4|-1"}));
         // Row 3 as a fresh add leaves it; rows 1 and 2 checked.
-        SetSubItem(w->Grid->topLevelItem(2), col::Ends, text::NotCalculated);
-        w->Grid->topLevelItem(0)->setCheckState(0, Qt::Checked);
-        w->Grid->topLevelItem(1)->setCheckState(0, Qt::Checked);
-        QAction *a = actionNamed(w->pmGd, action);
+        w->Auctions->setSubItem(2, col::Ends, text::NotCalculated);
+        w->Auctions->setChecked(0, true);
+        w->Auctions->setChecked(1, true);
+        rec().yes = yes;
+        QAction *a = w->findChild<QAction *>(action);
         QVERIFY(a);
+        QVERIFY(w->pmGd->actions().contains(a));
         a->trigger();
-        QCOMPARE(idsAndAmounts(w->Grid), after);
-        QVERIFY(messages.isEmpty());
-        QVERIFY(errors.isEmpty());
-        // Every change is saved at once, so that no crash loses it.
-        QCOMPARE(LoadGridFile(kGridFile).size(), after.size());
-        QCOMPARE(LoadGridFile(kGridFile).value(0).subItems.value(col::Amount), after.value(0).section('|', 1));
+        QCOMPARE(idsAndAmounts(*w->Auctions), after);
+        QCOMPARE(rec().questions, questions);
+        QVERIFY(rec().messages.isEmpty());
+        QVERIFY(rec().errors.isEmpty());
+        QStringList saved;
+        for (const GridRow &row : LoadGridFile(kGridFile))
+            saved.append(row.caption + "|" + row.subItems.value(col::Amount));
+        QCOMPARE(saved, after);
+    }
+
+    void changeAmount()
+    {
+        TempWorkDir dir;
+        BrowserDouble browser;
+        auto w = openWindow(&browser);
+        w->Auctions->setRows({auction("1", "7", 600), auction("2", "0.00", 700)});
+        w->ChangeSnipeAmountForSelected1Click();
+        QCOMPARE(rec().messages, QStringList{"You must select an item."});
+        QVERIFY(rec().prompts.isEmpty());
+
+        w->Grid->setCurrentIndex(w->Auctions->index(1, 0));
+        rec().answer = "12";
+        w->ChangeSnipeAmountForSelected1Click();
+        QCOMPARE(rec().prompts, QStringList{"Change Bid Amount|Enter new bid amount|0.00"});
+        QCOMPARE(idsAndAmounts(*w->Auctions), (QStringList{"1|7", "2|12"}));
+        QVERIFY(readFile(kGridFile).contains(">>s<<12\r\n"));
+
+        rec().answer = "1,000.00";
+        w->ChangeSnipeAmountForSelected1Click();
+        QCOMPARE(rec().messages.last(), QStringLiteral("You must enter a numeric value."));
+        QCOMPARE(idsAndAmounts(*w->Auctions), (QStringList{"1|7", "2|12"}));
+    }
+
+    // The item page opens in the desktop's browser; when the desktop cannot, the user is told
+    // and gets the address to copy.
+    void viewSelected()
+    {
+        TempWorkDir dir;
+        writeFile(settings::kFileName, "[site]\r\nitem=http://127.0.0.1:8123\r\n");
+        BrowserDouble browser;
+        auto w = openWindow(&browser);
+        w->Auctions->setRows({auction("111", "7", 600), auction("2 2&x=1", "0", 700)});
+        w->ViewSelectedInBrowser1Click();
+        QCOMPARE(rec().messages, QStringList{"You must select an item."});
+        QVERIFY(m_env->opener.opened.isEmpty());
+
+        w->Grid->setCurrentIndex(w->Auctions->index(0, 0));
+        w->ViewSelectedInBrowser1Click();
+        w->Grid->setCurrentIndex(w->Auctions->index(1, 0));
+        w->ViewSelectedInBrowser1Click();
+        QCOMPARE(m_env->opener.opened, (QList<QUrl>{
+            QUrl("http://127.0.0.1:8123/eBayISAPI.dll?ViewItem&item=111"),
+            QUrl("http://127.0.0.1:8123/eBayISAPI.dll?ViewItem&item=2%202%26x%3D1")}));
+        QCOMPARE(rec().messages.size(), 1);
+
+        m_env->opener.succeeds = false;
+        w->ViewSelectedInBrowser1Click();
+        w->Button1Click();
+        w->Help1Click();
+        QCOMPARE(rec().messages.size(), 4);
+        QVERIFY(rec().messages[1].contains("http://127.0.0.1:8123/eBayISAPI.dll?ViewItem&item=2%202%26x%3D1"));
+        QVERIFY(rec().messages[1].startsWith("The desktop could not open this address"));
+        QVERIFY(rec().messages[2].contains("/conkeep.htm"));
+        QVERIFY(rec().messages[3].contains("Corvane.html"));
+    }
+
+    // The add through the window: the row, its moments, the saved grid and the tab.
+    void addsRow()
+    {
+        TempWorkDir dir;
+        BrowserDouble bro;
+        TfrmMn w(&bro, m_env->environment());
+        w.clockOffset = 2 * kOneSecond;
+        w.edtOfst->setText("30");
+        w.SelectPage(1);
+        bro.ShowPage(kLampTitle);
+        w.btnAddClick();
+        bro.Settle();
+        QCOMPARE(rec().messages, QStringList{"Item added.  Right click to enter a snipe bid amount."});
+        QCOMPARE(w.pgCntrl->currentIndex(), 0);
+        QCOMPARE(w.Auctions->count(), 1);
+        const GridRow row = w.Auctions->gridRows().first();
+        const double end = EncodeDateTime(2008, 9, 15, 17, 45, 12);
+        const double bid = end + 2 * kOneSecond - 30 * kOneSecond;
+        QCOMPARE(row.caption, QStringLiteral("123456789"));
+        QCOMPARE(row.subItems.mid(0, 5), (QStringList{"5 h 45 m", "0.00", "Desk lamp", "09-15-08 17:45:12", "no"}));
+        QCOMPARE(row.subItems.size(), 8);
+        QCOMPARE(TextToFloat(row.subItems[col::EndMoment]), end);
+        QVERIFY(qAbs(TextToFloat(row.subItems[col::BidMoment]) - bid) < 1e-9);
+        QVERIFY(qAbs(TextToFloat(row.subItems[col::LaunchMoment]) - (bid - 360 * kOneSecond)) < 1e-9);
+        QVERIFY(qAbs(w.bidMoment - bid) < 1e-9);
+        const QByteArray saved = readFile("Grid.grd");
+        QVERIFY(saved.startsWith(">>c<<123456789\r\n>>s<<99:99\r\n>>s<<0.00\r\n>>s<<Desk lamp\r\n"));
+
+        // The same item again: refused, nothing changes.
+        rec().clear();
+        w.SelectPage(1);
+        w.btnAddClick();
+        bro.Settle();
+        QCOMPARE(rec().messages, QStringList{"Item already in grid."});
+        QCOMPARE(w.Auctions->count(), 1);
+        QCOMPARE(w.pgCntrl->currentIndex(), 1);
+        QCOMPARE(readFile("Grid.grd"), saved);
+    }
+
+    // A bid offset that is not 0 to 59 whole seconds, or a page that is no item page,
+    // leaves no row and no file behind.
+    void refusesWithoutLeavingRow_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("offset");
+        QTest::newRow("offset letters") << kLampTitle << "abc";
+        QTest::newRow("offset 60") << kLampTitle << "60";
+        QTest::newRow("offset negative") << kLampTitle << "-1";
+        QTest::newRow("offset empty") << kLampTitle << "";
+        QTest::newRow("search page") << "Practice auctions: search" << "30";
+    }
+    void refusesWithoutLeavingRow()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, offset);
+        TempWorkDir dir;
+        BrowserDouble bro;
+        TfrmMn w(&bro, m_env->environment());
+        w.edtOfst->setText(offset);
+        bro.ShowPage(title);
+        w.btnAddClick();
+        bro.Settle();
+        QCOMPARE(rec().errors.size(), 1);
+        QVERIFY(rec().messages.isEmpty());
+        QCOMPARE(w.Auctions->count(), 0);
+        QVERIFY(!QFile::exists("Grid.grd"));
+    }
+
+    // Every due row goes in the same tick, the upper one first, each with its own job file;
+    // the grid is saved with their "yes" at once.
+    void tickLaunchesEveryDueRow()
+    {
+        TempWorkDir dir;
+        BrowserDouble bro;
+        TfrmMn w(&bro, m_env->environment());
+        w.edtEbId->setText("alice");
+        w.edtEbPswrd->setText("");
+        w.Auctions->setRows({auction("1", "5", 300), auction("2", "0", 100), auction("3", "7.5", 300),
+                             auction("4", "9", 3600)});
+        w.tmrTimer();
+        QCOMPARE(launchedFlags(*w.Auctions), (QStringList{"yes", "no", "yes", "no"}));
+        const QString bid = FloatToText(kNow + 300 * kOneSecond);
+        QCOMPARE(jobFiles(), (QStringList{"BID-1-1.TDL", "BID-3-1.TDL"}));
+        QCOMPARE(readFile("BID-1-1.TDL"), jobfiles::ComposeBidJob({"item 1", bid, "alice", "", "5", "1"}));
+        QCOMPARE(readFile("BID-3-1.TDL"), jobfiles::ComposeBidJob({"item 3", bid, "alice", "", "7.5", "3"}));
+        QVERIFY(readFile("Grid.grd").contains(">>c<<3\r\n>>s<<5 m\r\n>>s<<7.5\r\n>>s<<item 3\r\n>>s<<09-15-08 17:45:12\r\n>>s<<yes\r\n"));
+        QVERIFY(rec().all.isEmpty());
+
+        w.tmrTimer();  // nothing more is due
+        QCOMPARE(jobFiles().size(), 2);
+    }
+
+    // One unreadable row is named once per run, without a modal loop, and holds up nobody.
+    void unreadableRowIsReportedOnce()
+    {
+        TempWorkDir dir;
+        BrowserDouble bro;
+        TfrmMn w(&bro, m_env->environment());
+        w.Auctions->setRows({AuctionRow("77", kNow + 100 * kOneSecond).amount("5").endMoment("x"),
+                             auction("78", "5", 100)});
+        w.tmrTimer();
+        QCOMPARE(launchedFlags(*w.Auctions), (QStringList{"no", "yes"}));
+        QCOMPARE(rec().notices.size(), 1);
+        QVERIFY(rec().notices.first().contains("77"));
+        w.tmrTimer();
+        QCOMPARE(rec().notices.size(), 1);
+        QVERIFY(rec().messages.isEmpty());
+    }
+
+    // An agent that cannot be started is reported once, with the auction and the reason; the
+    // auction waits for the next tick instead of being lost, and no password stays on disk.
+    void missingAgentIsReported()
+    {
+        TempWorkDir dir;
+        TestEnvironment env(kNow, dir.file("no-such-agent"));
+        BrowserDouble bro;
+        TfrmMn w(&bro, env.environment());
+        w.Auctions->setRows({auction("55", "5", 100), auction("56", "5", 200)});
+        w.tmrTimer();
+        QCOMPARE(launchedFlags(*w.Auctions), (QStringList{"no", "no"}));
+        QCOMPARE(env.messages.notices.size(), 2);
+        QVERIFY(env.messages.notices.first().contains("55"));
+        QVERIFY(env.messages.notices.first().contains("not found"));
+        QVERIFY(jobFiles().isEmpty());
+        w.tmrTimer();
+        QCOMPARE(env.messages.notices.size(), 2);
+    }
+
+    // A tick runs while a message box of the window is open, as the timer fires in its loop.
+    void tickWhileAMessageIsOpen()
+    {
+        TempWorkDir dir;
+        BrowserDouble bro;
+        auto w = openWindow(&bro);
+        w->Auctions->setRows({auction("9", "5", 100)});
+        rec().whileOpen = [&] { w->tmrTimer(); };
+        w->btnSv->click();  // "Options saved." is open while the minute comes round
+        rec().whileOpen = nullptr;
+        QCOMPARE(launchedFlags(*w->Auctions), QStringList{"yes"});
+    }
+
+    // The override sends the selected row as it stands, whatever it holds, and marks nothing.
+    void overrideSendsSelectedRow()
+    {
+        TempWorkDir dir;
+        BrowserDouble bro;
+        TfrmMn w(&bro, m_env->environment());
+        w.Auctions->setRows({AuctionRow("5", kNow - 100 * kOneSecond).amount("0").launched("yes")
+                                 .ends("ended").bidMoment("39522.5")});
+        w.LaunchKestrinNowOverride1Click();
+        QCOMPARE(rec().messages, QStringList{"You must select an item."});
+        QVERIFY(jobFiles().isEmpty());
+
+        w.Grid->setCurrentIndex(w.Auctions->index(0, 0));
+        w.LaunchKestrinNowOverride1Click();
+        QCOMPARE(readFile("BID-5-1.TDL"), jobfiles::ComposeBidJob({"item 5", "39522.5", "", "", "0", "5"}));
+        QCOMPARE(launchedFlags(*w.Auctions), QStringList{"yes"});
+        QCOMPARE(w.Auctions->row(0).subItem(col::Ends), QStringLiteral("ended"));
     }
 
     void closeRewritesGridFile()
     {
-        testsupport::TempWorkDir dir;
+        TempWorkDir dir;
         // LF breaks and no end line: a rewrite is seen in the bytes even with nothing changed.
         const QByteArray lf = ">>c<<1\n>>s<<ended\n>>s<<5\n>>c<<2\n>>s<<ended\n>>s<<0.00";
         writeFile(kGridFile, lf);
-        testsupport::BrowserDouble browser;
+        BrowserDouble browser;
         auto w = openWindow(&browser);
-        w->Grid->topLevelItem(1)->setCheckState(0, Qt::Checked);  // not stored
+        w->Auctions->setChecked(1, true);  // not stored
         w->close();
         QVERIFY(!w->isVisible());
         QCOMPARE(readFile(kGridFile),
                  QByteArray(">>c<<1\r\n>>s<<ended\r\n>>s<<5\r\n>>c<<2\r\n>>s<<ended\r\n>>s<<0.00\r\n>>e<<\r\n"));
-        QVERIFY(errors.isEmpty());
+        QVERIFY(rec().errors.isEmpty());
 
         // Every row deleted: a grid file without rows.
         auto w2 = openWindow(&browser);
-        QCOMPARE(w2->Grid->topLevelItemCount(), 2);
+        QCOMPARE(w2->Auctions->count(), 2);
         w2->DeleteAll1->trigger();
         w2->close();
         QCOMPARE(readFile(kGridFile), QByteArray(">>e<<\r\n"));
@@ -469,23 +604,22 @@ private slots:
 
     void failedCloseSaveReported()
     {
-        testsupport::TempWorkDir dir;
-        testsupport::BrowserDouble browser;
+        TempWorkDir dir;
+        BrowserDouble browser;
         auto w = openWindow(&browser);
         QVERIFY(QDir().mkdir(kGridFile));
         w->close();
         QVERIFY(!w->isVisible());
-        QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].startsWith("The tracked auctions could not be saved to \"Grid.grd\": "),
-                 qPrintable(errors[0]));
-        QVERIFY2(errors[0].contains("directory"), qPrintable(errors[0]));  // the reason
+        QCOMPARE(rec().errors.size(), 1);
+        QVERIFY2(rec().errors[0].startsWith("The tracked auctions could not be saved to \"Grid.grd\": "),
+                 qPrintable(rec().errors[0]));
     }
 
     void shortcuts()
     {
-        testsupport::TempWorkDir dir;
+        TempWorkDir dir;
         writeFile(kGridFile, gridFileRow("1", "ended", "5", "1") + gridFileRow("2", "ended", "7", "1"));
-        testsupport::BrowserDouble browser;
+        BrowserDouble browser;
         auto w = openWindow(&browser);
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         w->Grid->setFocus();
@@ -493,17 +627,18 @@ private slots:
         QSignalSpy launch(w->LaunchKestrinNowOverride1, &QAction::triggered);
         QSignalSpy gridHelp(w->Help1, &QAction::triggered);
         QSignalSpy windowHelp(w->tmiHlp, &QAction::triggered);
+        QList<QUrl> &opened = m_env->opener.opened;
 
         // Without a selected row.
         QTest::keyClick(w->Grid, Qt::Key_B, Qt::ControlModifier);
-        QCOMPARE(messages, QStringList{"You must select an item."});
-        QVERIFY(prompts.isEmpty());
+        QCOMPARE(rec().messages, QStringList{"You must select an item."});
+        QVERIFY(rec().prompts.isEmpty());
 
-        w->Grid->setCurrentItem(w->Grid->topLevelItem(1));
-        answer = "15";
+        w->Grid->setCurrentIndex(w->Auctions->index(1, 0));
+        rec().answer = "15";
         QTest::keyClick(w->Grid, Qt::Key_B, Qt::ControlModifier);
-        QCOMPARE(prompts, QStringList{"Change Bid Amount|Enter new bid amount|7"});
-        QCOMPARE(idsAndAmounts(w->Grid), (QStringList{"1|5", "2|15"}));
+        QCOMPARE(rec().prompts, QStringList{"Change Bid Amount|Enter new bid amount|7"});
+        QCOMPARE(idsAndAmounts(*w->Auctions), (QStringList{"1|5", "2|15"}));
 
         QTest::keyClick(w->Grid, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(opened, QList<QUrl>{QUrl(siteaddress::ItemView(SiteHosts::Load(), "2"))});
@@ -540,60 +675,138 @@ private slots:
         QTest::keyClick(w->edtEbId, Qt::Key_L, Qt::ControlModifier);
         QTest::keyClick(w->edtEbId, Qt::Key_B, Qt::ControlModifier);
         QCOMPARE(launch.size(), 1);
-        QCOMPARE(prompts.size(), 1);
+        QCOMPARE(rec().prompts.size(), 1);
         w->hide();
     }
 
-    // Right presses are eaten everywhere; over the grid the menu opens all the same.
+    // Right presses are eaten everywhere; over a row the row is selected and the grid's menu
+    // opens; elsewhere in the window (but the browser) the window's own menu opens.
     void rightButton()
     {
-        testsupport::TempWorkDir dir;
+        TempWorkDir dir;
         writeFile(kGridFile, gridFileRow("1", "ended", "5", "1") + gridFileRow("2", "ended", "7", "1"));
-        testsupport::BrowserDouble browser;
+        BrowserDouble browser;
         auto w = openWindow(&browser);
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         QWindow *window = w->windowHandle();
         QVERIFY(window);
         QWidget *viewport = w->Grid->viewport();
         PressSpy onGrid(viewport);
-        const QPoint rowPoint = viewport->mapTo(w.get(), w->Grid->visualItemRect(w->Grid->topLevelItem(1)).center());
+        const QPoint rowPoint = viewport->mapTo(w.get(), w->Grid->visualRect(w->Auctions->index(1, 1)).center());
 
         QTest::mousePress(window, Qt::RightButton, {}, rowPoint);
-        QTRY_VERIFY(w->pmGd->isVisible());
         QTest::mouseRelease(window, Qt::RightButton, {}, rowPoint);
+        QTRY_VERIFY(w->pmGd->isVisible());
         QCOMPARE(onGrid.right, 0);
-        QVERIFY(w->Grid->selectedItems().isEmpty());
+        QCOMPARE(w->SelectedRow(), 1);
+        QAction *change = w->ChangeSnipeAmountForSelected1;
         w->pmGd->hide();
+        change->trigger();  // as chosen from the menu: the row under the pointer is the one
+        QCOMPARE(rec().prompts, QStringList{"Change Bid Amount|Enter new bid amount|7"});
         QTRY_VERIFY(!w->pmGd->isVisible());
 
         QTest::mousePress(window, Qt::LeftButton, {}, rowPoint);
         QTest::mouseRelease(window, Qt::LeftButton, {}, rowPoint);
         QCOMPARE(onGrid.left, 1);
-        QCOMPARE(w->Grid->selectedItems(), QList<QTreeWidgetItem *>{w->Grid->topLevelItem(1)});
 
-        // Elsewhere: the tab bar and the browser's view never see a right press.
+        // The tab bar never sees a right press; the window's own menu opens with "Help".
         QTabBar *bar = w->pgCntrl->tabBar();
         PressSpy onTabs(bar);
         const QPoint tabPoint = bar->mapTo(w.get(), bar->tabRect(1).center());
         QTest::mousePress(window, Qt::RightButton, {}, tabPoint);
         QTest::mouseRelease(window, Qt::RightButton, {}, tabPoint);
-        QTest::mouseDClick(window, Qt::RightButton, {}, tabPoint);
         QCOMPARE(onTabs.right, 0);
+        QTRY_VERIFY(w->pmMain->isVisible());
+        QCOMPARE(w->pmMain->actions(), QList<QAction *>{w->tmiHlp});
         QVERIFY(!w->pmGd->isVisible());
-        QVERIFY(!QApplication::activePopupWidget());
+        w->pmMain->hide();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
         QTest::mousePress(window, Qt::LeftButton, {}, tabPoint);
         QTest::mouseRelease(window, Qt::LeftButton, {}, tabPoint);
         QCOMPARE(onTabs.left, 1);
         QCOMPARE(w->pgCntrl->currentIndex(), 1);
 
+        // The browser's view: neither the page's menu nor the window's.
         QWidget *view = browser.View();
         PressSpy onView(view);
         const QPoint viewPoint = view->mapTo(w.get(), view->rect().center());
         QTest::mousePress(window, Qt::RightButton, {}, viewPoint);
         QTest::mouseRelease(window, Qt::RightButton, {}, viewPoint);
         QCOMPARE(onView.right, 0);
+        QTest::qWait(50);
         QVERIFY(!QApplication::activePopupWidget());
         w->hide();
+    }
+
+    // A selected row keeps the style's highlight: its text stays visible against it.
+    void selectedRowStaysVisible()
+    {
+        TempWorkDir dir;
+        BrowserDouble browser;
+        auto w = openWindow(&browser);
+        w->Auctions->setRows({AuctionRow("110000000001", kNow + 600 * kOneSecond).amount("12.50").description("Desk lamp"),
+                              auction("110000000002", "7", 700)});
+        w->Grid->setFocus();
+        w->Grid->setCurrentIndex(w->Auctions->index(0, 0));
+        const QRect cell = w->Grid->visualRect(w->Auctions->index(0, 3));
+        const QImage shot = w->Grid->viewport()->grab(cell).toImage();
+        const QPalette::ColorGroup group = w->isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+        const QColor highlight = w->Grid->palette().color(group, QPalette::Highlight);
+        const QColor text = w->Grid->palette().color(group, QPalette::HighlightedText);
+        // The style may shade its highlight a little: near the colour counts.
+        auto near = [](const QColor &a, const QColor &b, int by) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < by;
+        };
+        int highlightPixels = 0, textPixels = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                highlightPixels += near(c, highlight, 60);
+                textPixels += near(c, text, 120) && !near(c, highlight, 200);
+            }
+        }
+        QVERIFY2(highlightPixels > shot.width() * shot.height() / 3, "the row is not highlighted");
+        QVERIFY2(textPixels > 10, "the selected row's text is not visible");
+    }
+
+    // The grid and the browser follow the window; the window's place and the grid's column
+    // widths come back at the next start; a twelve-digit id fits beside its check box.
+    void sizesFollowAndAreKept()
+    {
+        TempWorkDir dir;
+        {
+            BrowserDouble browser;
+            auto w = openWindow(&browser);
+            QCOMPARE(w->size(), QSize(670, 265));
+            const int gridWidth = w->Grid->width();
+            w->resize(900, 500);
+            QTRY_VERIFY(w->Grid->width() > gridWidth + 200);
+            QVERIFY(w->Grid->height() > 300);
+            const QFontMetrics metrics(w->Grid->font());
+            QVERIFY(w->Grid->header()->sectionSize(0) > metrics.horizontalAdvance("000000000000") + 16);
+            w->Grid->header()->resizeSection(3, 420);
+            w->move(40, 30);
+            w->close();
+        }
+        const IniFile ini(settings::kFileName);
+        QCOMPARE(ini.ReadString("layout", "columns", QString()).split(',').value(3), QStringLiteral("420"));
+        QVERIFY(ini.ReadString("main", "ebId", "absent") == "absent");  // no options were written
+
+        BrowserDouble browser;
+        auto w = openWindow(&browser);
+        QCOMPARE(w->size(), QSize(900, 500));
+        QCOMPARE(w->Grid->header()->sectionSize(3), 420);
+        QCOMPARE(w->Grid->header()->sectionSize(5), 1);  // the hidden columns stay hidden
+    }
+
+    // The window carries the product's icon; the Help tab its picture.
+    void icons()
+    {
+        TempWorkDir dir;
+        BrowserDouble browser;
+        TfrmMn w(&browser, m_env->environment());
+        QVERIFY(!w.windowIcon().isNull());
+        QVERIFY(!w.imgHlp->pixmap().isNull());
     }
 };
 

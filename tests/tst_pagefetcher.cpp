@@ -1,9 +1,8 @@
 // The utility form's page fetcher against the practice site, and the HTTP client's reading
 // of answers the practice site never gives (chunked, close-delimited, bare LF headers).
-#include "httpget.h"
+#include "pagefetcher.h"
 #include "practicesiteprocess.h"
 #include "testsupport.h"
-#include "zazaza.h"
 
 #include <QDir>
 #include <QHostAddress>
@@ -69,26 +68,46 @@ private slots:
     void timingOfTheExchange();
 
 private:
+    // One fetch, waited for as the caller's continuation would be.
+    QString fetch(const QString &url)
+    {
+        QString text;
+        bool done = false;
+        m_form->FetchPage(url, [&](const QString &t) {
+            text = t;
+            done = true;
+        });
+        if (!QTest::qWaitFor([&] { return done; }, 60000))
+            qWarning("the fetch of %s did not end", qPrintable(url));
+        return text;
+    }
+    void getButtonClick()
+    {
+        bool done = false;
+        m_form->GetButtonClick([&] { done = true; });
+        if (!QTest::qWaitFor([&] { return done; }, 60000))
+            qWarning("the request did not end");
+    }
+
     PracticeSiteProcess m_site;
-    TfrmZazAza *m_form = nullptr;
+    PageFetcher *m_form = nullptr;
 };
 
 void TestPageFetcher::initTestCase()
 {
     QVERIFY2(m_site.start(), m_site.stderrOutput().constData());
-    m_form = new TfrmZazAza;
-    SetFetchPauseForTesting(0);
+    m_form = new PageFetcher;
+    m_form->pauseMs = 0;
 }
 
 void TestPageFetcher::cleanupTestCase()
 {
-    SetFetchPauseForTesting(-1);
     delete m_form;
 }
 
 void TestPageFetcher::threeLinePage()
 {
-    const QString text = m_form->FetchPage(m_site.baseUrl() + QStringLiteral("/test/lines"));
+    const QString text = fetch(m_site.baseUrl() + QStringLiteral("/test/lines"));
     QCOMPARE(text, QStringLiteral("first line\r\nsecond line\r\nthird line"));
     QCOMPARE(m_form->DocumentMemo,
              (QStringList{QStringLiteral("first line"), QStringLiteral("second line"),
@@ -102,13 +121,13 @@ void TestPageFetcher::threeLinePage()
         "cmd> Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*")));
     QVERIFY(log.contains(QStringLiteral("cmd> User-Agent: Mozilla/3.0 (compatible)")));
     QVERIFY(log.contains(QStringLiteral("cmd> Host: 127.0.0.1:%1").arg(m_site.port())));
-    const int docAt = log.indexOf(QRegularExpression(QStringLiteral("^text/plain.* => lines$")));
+    const qsizetype docAt = log.indexOf(QRegularExpression(QStringLiteral("^text/plain.* => lines$")));
     QVERIFY2(docAt > 0, qPrintable(log.join(QLatin1Char('\n'))));
     QCOMPARE(log.value(docAt + 1), QStringLiteral("Document = lines"));
     QCOMPARE(log.value(docAt + 2), QStringLiteral("RequestDone Error = 0"));
     QCOMPARE(log.value(docAt + 3), QStringLiteral("StatusCode = 200"));
     QCOMPARE(log.filter(QRegularExpression(QStringLiteral("^hdr>Content-Length: 34$"))).size(), 1);
-    for (int i = docAt + 4; i < log.size(); ++i)
+    for (qsizetype i = docAt + 4; i < log.size(); ++i)
         QVERIFY2(log[i].startsWith(QLatin1String("hdr>")), qPrintable(log[i]));
 }
 
@@ -132,7 +151,7 @@ void TestPageFetcher::successes()
     QFETCH(int, status);
     QFETCH(QString, firstLine);
 
-    const QString text = m_form->FetchPage(m_site.baseUrl() + path);
+    const QString text = fetch(m_site.baseUrl() + path);
     QCOMPARE(m_form->DocumentMemo.value(0), firstLine);
     QCOMPARE(text, m_form->DocumentMemo.join(QStringLiteral("\r\n")));
     QVERIFY(!m_form->DisplayMemo.contains(QStringLiteral("GET Failed !")));
@@ -159,18 +178,18 @@ void TestPageFetcher::failures()
     QFETCH(QString, url);
     QFETCH(int, status);
 
-    const QString text = m_form->FetchPage(url);
+    const QString text = fetch(url);
     QCOMPARE(text, QString());
     QVERIFY(m_form->DocumentMemo.isEmpty());
     const QStringList log = m_form->DisplayMemo;
-    const int failedAt = log.indexOf(QStringLiteral("GET Failed !"));
+    const qsizetype failedAt = log.indexOf(QStringLiteral("GET Failed !"));
     QVERIFY2(failedAt >= 0, qPrintable(log.join(QLatin1Char('\n'))));
     QCOMPARE(log.value(failedAt + 1), QStringLiteral("StatusCode   = %1").arg(status));
     QVERIFY(log.value(failedAt + 2).startsWith(QLatin1String("ReasonPhrase = ")));
     QVERIFY(log.value(failedAt + 2).size() > 15);
     QCOMPARE(failedAt, log.size() - 3);
     QVERIFY(!log.contains(QStringLiteral("RequestDone Error = 0")));
-    QVERIFY(!LastFetchTiming().valid);
+    QVERIFY(!m_form->lastTiming().valid);
 }
 
 void TestPageFetcher::fetchesStartFromEmptyMemos()
@@ -178,13 +197,13 @@ void TestPageFetcher::fetchesStartFromEmptyMemos()
     const QString lines = m_site.baseUrl() + QStringLiteral("/test/lines");
     const QString missing = m_site.baseUrl() + QStringLiteral("/test/status/404");
 
-    m_form->FetchPage(lines);
-    m_form->FetchPage(missing);
+    fetch(lines);
+    fetch(missing);
     QVERIFY(m_form->DocumentMemo.isEmpty());
     QCOMPARE(m_form->DisplayMemo.filter(QStringLiteral("cmd> GET")).size(), 1);
     QVERIFY(!m_form->DisplayMemo.contains(QStringLiteral("StatusCode = 200")));
 
-    m_form->FetchPage(lines);
+    fetch(lines);
     QCOMPARE(m_form->DocumentMemo.size(), 3);
     QVERIFY(!m_form->DisplayMemo.contains(QStringLiteral("GET Failed !")));
     QCOMPARE(m_form->DisplayMemo.filter(QStringLiteral("cmd> GET")).size(), 1);
@@ -193,7 +212,7 @@ void TestPageFetcher::fetchesStartFromEmptyMemos()
     m_form->DocumentMemo = QStringList{QStringLiteral("stale")};
     m_form->DisplayMemo = QStringList{QStringLiteral("stale")};
     m_form->URLEdit = missing;
-    m_form->GetButtonClick();
+    getButtonClick();
     QVERIFY(m_form->DocumentMemo.isEmpty());
     QVERIFY(!m_form->DisplayMemo.contains(QStringLiteral("stale")));
 }
@@ -202,10 +221,10 @@ void TestPageFetcher::noFileLeftInWorkingDirectory()
 {
     TempWorkDir dir;
     QVERIFY(dir.isValid());
-    m_form->FetchPage(m_site.baseUrl() + QStringLiteral("/test/lines"));
-    m_form->FetchPage(m_site.baseUrl() + QStringLiteral("/ws/eBayISAPI.dll?EbayTime"));
-    m_form->FetchPage(m_site.baseUrl() + QStringLiteral("/test/status/404"));
-    m_form->FetchPage(QStringLiteral("http://127.0.0.1:%1/x").arg(testsupport::unusedPort()));
+    fetch(m_site.baseUrl() + QStringLiteral("/test/lines"));
+    fetch(m_site.baseUrl() + QStringLiteral("/ws/eBayISAPI.dll?EbayTime"));
+    fetch(m_site.baseUrl() + QStringLiteral("/test/status/404"));
+    fetch(QStringLiteral("http://127.0.0.1:%1/x").arg(testsupport::unusedPort()));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
 }
@@ -213,7 +232,7 @@ void TestPageFetcher::noFileLeftInWorkingDirectory()
 void TestPageFetcher::requestAsSent()
 {
     RawServer server("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", true);
-    m_form->FetchPage(server.url(QStringLiteral("/ws/eBayISAPI.dll?EbayTime")));
+    fetch(server.url(QStringLiteral("/ws/eBayISAPI.dll?EbayTime")));
     QCOMPARE(m_form->DocumentMemo, QStringList{QStringLiteral("ok")});
     const QByteArray expected = "GET /ws/eBayISAPI.dll?EbayTime HTTP/1.0\r\n"
                                 "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
@@ -246,20 +265,20 @@ void TestPageFetcher::unusualAnswers()
     QFETCH(QStringList, lines);
 
     RawServer server(answer, closeAfter);
-    m_form->FetchPage(server.url(QStringLiteral("/page.htm")));
+    fetch(server.url(QStringLiteral("/page.htm")));
     QCOMPARE(m_form->DocumentMemo, lines);
     QVERIFY(m_form->DisplayMemo.contains(QStringLiteral("Document = page.htm")));
 }
 
 void TestPageFetcher::timingOfTheExchange()
 {
-    m_form->FetchPage(m_site.baseUrl() + QStringLiteral("/test/lines"));
-    const FetchTiming timing = LastFetchTiming();
+    fetch(m_site.baseUrl() + QStringLiteral("/test/lines"));
+    const FetchTiming timing = m_form->lastTiming();
     QVERIFY(timing.valid);
     QVERIFY(timing.sent > 0);
     QVERIFY(timing.received >= timing.sent);
     QVERIFY(timing.Midpoint() >= timing.sent && timing.Midpoint() <= timing.received);
 }
 
-QTEST_MAIN(TestPageFetcher)
+QTEST_GUILESS_MAIN(TestPageFetcher)
 #include "tst_pagefetcher.moc"

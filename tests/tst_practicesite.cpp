@@ -9,6 +9,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
 
@@ -87,6 +88,8 @@ private slots:
     void testPages_data();
     void testPages();
     void hostOverridesKeepOtherSections();
+    void answersHeldBackPerAnswer();
+    void heldAnswersDoNotHoldUpOthers();
 
 private:
     PracticeSiteProcess m_site;  // --offset 37 --zone UTC
@@ -314,6 +317,90 @@ void TestPracticeSite::hostOverridesKeepOtherSections()
     const QByteArray base = m_site.baseUrl().toUtf8();
     QCOMPARE(testsupport::readFile(ini), "[general]\r\nuser=me\r\n[other]\r\nx=1\r\n[site]\r\nsearch=" + base +
                                              "\r\nitem=" + base + "\r\ntime=" + base + "\r\nbid=" + base + "\r\n");
+}
+
+namespace {
+
+// The arrival moments (local epoch ms) that the site logged for requests to path, in order.
+QList<qint64> arrivals(const PracticeSiteProcess &site, const QByteArray &path)
+{
+    QList<qint64> result;
+    for (const QByteArray &line : site.requestLog().split('\n')) {
+        if (line.endsWith(path))
+            result << line.split('\t').value(0).toLongLong();
+    }
+    return result;
+}
+
+}  // namespace
+
+void TestPracticeSite::answersHeldBackPerAnswer()
+{
+    PracticeSiteProcess slow;
+    QVERIFY2(slow.start({QStringLiteral("--latency"), QStringLiteral("300"), QStringLiteral("--jitter"),
+                         QStringLiteral("100")}),
+             slow.stderrOutput().constData());
+    QList<qint64> answeredMs;
+    QList<qint64> waitedMs;
+    for (int i = 0; i < 6; ++i) {
+        QElapsedTimer waited;
+        waited.start();
+        const Fetched f = fetch(m_nam, slow.baseUrl() + "/test/lines");
+        waitedMs << waited.elapsed();
+        answeredMs << QDateTime::currentMSecsSinceEpoch();
+        QCOMPARE(f.status, 200);
+        QCOMPARE(f.body, QByteArray("first line\nsecond line\nthird line\n"));
+    }
+    // A fresh draw for every answer: six equal waits would mean one draw, or none.
+    const auto [fastest, slowest] = std::minmax_element(waitedMs.begin(), waitedMs.end());
+    QVERIFY2(*slowest - *fastest >= 5, qPrintable(QString::number(*slowest - *fastest)));
+
+    // The site reads its clock when the request arrives; the answer leaves 300 ms later at least.
+    const QList<qint64> arrived = arrivals(slow, "/test/lines");
+    QCOMPARE(arrived.size(), answeredMs.size());
+    for (int i = 0; i < arrived.size(); ++i)
+        QVERIFY2(arrived[i] + 300 <= answeredMs[i], qPrintable(QStringLiteral("%1 %2").arg(arrived[i]).arg(answeredMs[i])));
+}
+
+void TestPracticeSite::heldAnswersDoNotHoldUpOthers()
+{
+    PracticeSiteProcess slow;
+    QVERIFY2(slow.start({QStringLiteral("--latency"), QStringLiteral("300"), QStringLiteral("--jitter"),
+                         QStringLiteral("100")}),
+             slow.stderrOutput().constData());
+
+    // A client that gives up before its answer is due.
+    QTcpSocket quitter;
+    quitter.setProxy(QNetworkProxy::NoProxy);
+    quitter.connectToHost(QStringLiteral("127.0.0.1"), slow.port());
+    QVERIFY(quitter.waitForConnected(5000));
+    quitter.write("GET /test/lines HTTP/1.0\r\n\r\n");
+    QVERIFY(quitter.waitForBytesWritten(5000));
+    QTRY_COMPARE(arrivals(slow, "/test/lines").size(), 1);
+    quitter.abort();
+
+    // Five at once: the site takes them in together, where a server that waited in place for
+    // each answer would take them 300 ms apart at least.
+    int answered = 0;
+    QList<QNetworkReply *> replies;
+    for (int i = 0; i < 5; ++i) {
+        QNetworkReply *reply = m_nam.get(QNetworkRequest(QUrl(slow.baseUrl() + "/ws/eBayISAPI.dll?EbayTime")));
+        connect(reply, &QNetworkReply::finished, this, [&answered] { ++answered; });
+        replies << reply;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(answered, 5, 10000);
+    const QList<qint64> arrived = arrivals(slow, "/ws/eBayISAPI.dll?EbayTime");
+    QCOMPARE(arrived.size(), 5);
+    const auto [first, last] = std::minmax_element(arrived.begin(), arrived.end());
+    QVERIFY2(*last - *first < 300, qPrintable(QString::number(*last - *first)));
+    for (QNetworkReply *reply : replies) {
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QVERIFY(reply->readAll().contains("</b></p>"));
+        reply->deleteLater();
+    }
+    // By this answer the one for the client that left has come due too.
+    QCOMPARE(fetch(m_nam, slow.baseUrl() + "/test/lines").status, 200);
+    QVERIFY(slow.isRunning());
 }
 
 QTEST_GUILESS_MAIN(TestPracticeSite)

@@ -1,5 +1,4 @@
 #include "texthelpers.h"
-#include "zazaza.h"
 
 #include <QLocale>
 #include <QtTest>

@@ -1,9 +1,8 @@
-#include "corvaneStartupTips.h"
+#include "guisupport.h"
+#include "tipswindow.h"
 #include "helplinks.h"
 #include "inifile.h"
-#include "messages.h"
 #include "settings.h"
-#include "systemopen.h"
 #include "testsupport.h"
 
 #include <QCheckBox>
@@ -23,21 +22,6 @@ QByteArray settingsText()
 {
     return readFile(settings::kFileName);
 }
-
-// Records the error boxes instead of showing them, for the life of one test.
-class ErrorRecorder {
-public:
-    ErrorRecorder()
-    {
-        MessageHooks hooks;
-        hooks.message = [this](const QString &text) { messages << text; };
-        hooks.error = [this](const QString &text) { errors << text; };
-        SetMessageHooksForTesting(hooks);
-    }
-    ~ErrorRecorder() { SetMessageHooksForTesting(MessageHooks()); }
-    QStringList messages;
-    QStringList errors;
-};
 
 }  // namespace
 
@@ -124,7 +108,8 @@ private slots:
     {
         testsupport::TempWorkDir dir;
         writeFile(settings::kFileName, "[main]\r\nnxtTip=20\r\n");
-        TfrmTips window;
+        testsupport::TestEnvironment env;
+        TfrmTips window(env.environment());
         QCOMPARE(window.shownTip(), -1);
         window.show();
         QCOMPARE(window.shownTip(), 20);
@@ -160,7 +145,8 @@ private slots:
         testsupport::TempWorkDir dir;
         if (!stored.isEmpty())
             writeFile(settings::kFileName, "[main]\r\nnxtTip=" + stored + "\r\n");
-        TfrmTips window;
+        testsupport::TestEnvironment env;
+        TfrmTips window(env.environment());
         window.show();
         QCOMPARE(window.shownTip(), first);
         const QByteArray afterOpening = settingsText();
@@ -181,7 +167,8 @@ private slots:
     {
         testsupport::TempWorkDir dir;
         writeFile(settings::kFileName, "[main]\r\nebId=bob\r\nshwTip=1\r\n[site]\r\nconkeep=http://x\r\n");
-        TfrmTips window;
+        testsupport::TestEnvironment env;
+        TfrmTips window(env.environment());
         QVERIFY(window.cbShwTps->isChecked());
         window.cbShwTps->click();
         QCOMPARE(settingsText(),
@@ -196,22 +183,23 @@ private slots:
     {
         testsupport::TempWorkDir dir;
         QVERIFY(QDir().mkdir(settings::kFileName));  // a folder in the file's place
-        ErrorRecorder recorder;
-        TfrmTips window;
+        testsupport::TestEnvironment recorder;
+        TfrmTips window(recorder.environment());
         window.show();
         // The tip is shown before the store fails.
         QCOMPARE(window.shownTip(), 0);
         QCOMPARE(window.mTip->toPlainText(), StartupTips().at(0));
         window.cbShwTps->click();
-        QCOMPARE(recorder.errors, QStringList({"Unable to write to windowscorvane.ini",
+        QCOMPARE(recorder.messages.errors, QStringList({"Unable to write to windowscorvane.ini",
                                                "Unable to write to windowscorvane.ini"}));
-        QVERIFY(recorder.messages.isEmpty());
+        QVERIFY(recorder.messages.messages.isEmpty());
     }
 
     void windowLooksAndCloses()
     {
         testsupport::TempWorkDir dir;
-        TfrmTips window;
+        testsupport::TestEnvironment env;
+        TfrmTips window(env.environment());
         QCOMPARE(window.windowTitle(), QStringLiteral("Tip Of The Day"));
         QCOMPARE(window.size(), QSize(418, 214));
         QVERIFY(!window.imgTip->pixmap().isNull());
@@ -264,11 +252,6 @@ private slots:
         QCOMPARE(QFileInfo(local.toLocalFile()).canonicalFilePath(),
                  QFileInfo(dir.file("Corvane.html")).canonicalFilePath());
 
-        QList<QUrl> opened;
-        SetSystemOpenerForTesting([&opened](const QUrl &url) { opened << url; });
-        OpenHelp();
-        SetSystemOpenerForTesting({});
-        QCOMPARE(opened, QList<QUrl>{local});
     }
 
     void connectionKeeperPage_data()

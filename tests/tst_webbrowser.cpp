@@ -10,6 +10,49 @@
 
 using testsupport::PracticeSiteProcess;
 
+namespace {
+
+// The browser's answers, waited for: each comes later, from the event loop.
+class Answers {
+public:
+    explicit Answers(WebBrowser &browser) : m_browser(browser) {}
+    bool HasDocument() { return wait<bool>([this](auto r) { m_browser.HasDocument(r); }); }
+    QString Title() { return wait<QString>([this](auto r) { m_browser.Title(r); }); }
+    int Form(const QString &name) { return wait<int>([&](auto r) { m_browser.Form(name, r); }); }
+    int TextField(int form, const QString &name)
+    {
+        return wait<int>([&](auto r) { m_browser.TextField(form, name, r); });
+    }
+    bool SetValue(int field, const QString &value)
+    {
+        return wait<bool>([&](auto r) { m_browser.SetValue(field, value, r); });
+    }
+    bool Submit(int form) { return wait<bool>([&](auto r) { m_browser.Submit(form, r); }); }
+
+private:
+    template <typename T, typename Call>
+    T wait(Call call)
+    {
+        T value{};
+        bool answered = false;
+        bool early = true;
+        call(Browser::Reply<T>([&](T v) {
+            value = v;
+            answered = true;
+            if (early)
+                qWarning("answered from inside the call");
+        }));
+        early = false;
+        if (!QTest::qWaitFor([&] { return answered; }, 10000))
+            qWarning("no answer");
+        return value;
+    }
+
+    WebBrowser &m_browser;
+};
+
+}  // namespace
+
 class TestWebBrowser : public QObject {
     Q_OBJECT
 
@@ -51,12 +94,13 @@ bool TestWebBrowser::load(WebBrowser &browser, const QString &url)
 void TestWebBrowser::noDocumentYet()
 {
     WebBrowser browser;
-    QVERIFY(!browser.HasDocument());
-    QCOMPARE(browser.Title(), QString());
-    QCOMPARE(browser.Form(QStringLiteral("SignInForm")), -1);
-    QCOMPARE(browser.TextField(0, QStringLiteral("userid")), -1);
-    QVERIFY(!browser.SetValue(0, QStringLiteral("x")));
-    QVERIFY(!browser.Submit(0));
+    Answers page(browser);
+    QVERIFY(!page.HasDocument());
+    QCOMPARE(page.Title(), QString());
+    QCOMPARE(page.Form(QStringLiteral("SignInForm")), -1);
+    QCOMPARE(page.TextField(0, QStringLiteral("userid")), -1);
+    QVERIFY(!page.SetValue(0, QStringLiteral("x")));
+    QVERIFY(!page.Submit(0));
     QVERIFY(browser.View() != nullptr);
 }
 
@@ -77,9 +121,10 @@ void TestWebBrowser::titles()
     QFETCH(QString, title);
 
     WebBrowser browser;
+    Answers page(browser);
     QVERIFY(load(browser, m_site.baseUrl() + path));
-    QVERIFY(browser.HasDocument());
-    QCOMPARE(browser.Title(), title);
+    QVERIFY(page.HasDocument());
+    QCOMPARE(page.Title(), title);
 }
 
 void TestWebBrowser::signInThenConfirmTheBid()
@@ -90,25 +135,26 @@ void TestWebBrowser::signInThenConfirmTheBid()
     hosts.bid = m_site.baseUrl();
 
     WebBrowser browser;
+    Answers page(browser);
     QVERIFY(load(browser, siteaddress::BidPage(hosts, QStringLiteral("12.50"), item)));
-    QCOMPARE(browser.Title(), QStringLiteral("Sign in or register to continue"));
-    QCOMPARE(browser.Form(QStringLiteral("PlaceBid")), -1);
-    const int form = browser.Form(QStringLiteral("SignInForm"));
+    QCOMPARE(page.Title(), QStringLiteral("Sign in or register to continue"));
+    QCOMPARE(page.Form(QStringLiteral("PlaceBid")), -1);
+    const int form = page.Form(QStringLiteral("SignInForm"));
     QVERIFY(form >= 0);
-    QCOMPARE(browser.TextField(form, QStringLiteral("nosuchfield")), -1);
-    const int user = browser.TextField(form, QStringLiteral("userid"));
-    const int pass = browser.TextField(form, QStringLiteral("pass"));
+    QCOMPARE(page.TextField(form, QStringLiteral("nosuchfield")), -1);
+    const int user = page.TextField(form, QStringLiteral("userid"));
+    const int pass = page.TextField(form, QStringLiteral("pass"));
     QVERIFY(user >= 0);
     QVERIFY(pass >= 0);
-    QVERIFY(browser.SetValue(user, QStringLiteral("alice")));
+    QVERIFY(page.SetValue(user, QStringLiteral("alice")));
     // Quotes and blanks reach the site as typed; the site rejects any other password.
-    QVERIFY(browser.SetValue(pass, QStringLiteral("s3cret \"pw\"")));
+    QVERIFY(page.SetValue(pass, QStringLiteral("s3cret \"pw\"")));
 
     QSignalSpy complete(&browser, &Browser::DocumentComplete);
-    QVERIFY(browser.Submit(form));
+    QVERIFY(page.Submit(form));
     QVERIFY(complete.wait(30000));
-    QCOMPARE(browser.Title(), QStringLiteral("Review and confirm your bid"));
-    const int bidForm = browser.Form(QStringLiteral("PlaceBid"));
+    QCOMPARE(page.Title(), QStringLiteral("Review and confirm your bid"));
+    const int bidForm = page.Form(QStringLiteral("PlaceBid"));
     QVERIFY(bidForm >= 0);
 
     QList<testsupport::SiteRecord> records = m_site.records();
@@ -117,7 +163,7 @@ void TestWebBrowser::signInThenConfirmTheBid()
     QCOMPARE(records[0].userId, QStringLiteral("alice"));
 
     complete.clear();
-    QVERIFY(browser.Submit(bidForm));
+    QVERIFY(page.Submit(bidForm));
     QVERIFY(complete.wait(30000));
     records = m_site.records();
     QCOMPARE(records.size(), 2);

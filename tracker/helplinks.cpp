@@ -1,7 +1,6 @@
 #include "helplinks.h"
 
 #include "settings.h"
-#include "systemopen.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,9 +49,4 @@ QUrl HelpFileUrl()
 QUrl ConnectionKeeperUrl()
 {
     return QUrl(siteaddress::ConnectionKeeper(SiteHosts::Load()));
-}
-
-void OpenHelp()
-{
-    OpenInSystem(HelpFileUrl());
 }

@@ -12,6 +12,3 @@ QUrl HelpFileUrl();
 
 // The connection-keeper program's page, on the host of section "site", key "conkeep".
 QUrl ConnectionKeeperUrl();
-
-// Opens the user guide with the user's own viewer; nothing is reported when that fails.
-void OpenHelp();

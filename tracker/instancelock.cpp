@@ -23,10 +23,10 @@ QString TrackerInstanceLock::AlreadyRunningMessage()
         .arg(QDir::toNativeSeparators(QDir::currentPath()));
 }
 
-bool EnsureOnlyTrackerHere(TrackerInstanceLock &lock)
+bool EnsureOnlyTrackerHere(TrackerInstanceLock &lock, Messages &messages)
 {
     if (lock.TryLock())
         return true;
-    ShowMessage(TrackerInstanceLock::AlreadyRunningMessage());
+    messages.Message(TrackerInstanceLock::AlreadyRunningMessage());
     return false;
 }

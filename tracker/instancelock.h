@@ -20,4 +20,5 @@ private:
 
 // Takes the lock, or tells the user that a tracker already runs here and returns false:
 // the program then ends.
-bool EnsureOnlyTrackerHere(TrackerInstanceLock &lock);
+class Messages;
+bool EnsureOnlyTrackerHere(TrackerInstanceLock &lock, Messages &messages);

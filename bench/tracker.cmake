@@ -1,1 +1,0 @@
-corvane_bench(bench_grid SOURCES bench_grid.cpp LIBS tracker_lib)

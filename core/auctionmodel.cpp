@@ -1,0 +1,180 @@
+#include "auctionmodel.h"
+
+#include "clock.h"
+#include "endtimes.h"
+#include "errors.h"
+#include "numbertext.h"
+
+#include <cmath>
+
+using namespace trackedauction;
+
+AuctionModel::AuctionModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+int AuctionModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+int AuctionModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant AuctionModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return QVariant();
+    const TrackedAuction &auction = m_rows.at(index.row());
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        return column == 0 ? auction.auctionId() : auction.subItem(column - 1);
+    case Qt::CheckStateRole:
+        if (column == 0)
+            return auction.checked ? Qt::Checked : Qt::Unchecked;
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+bool AuctionModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole)
+        return false;
+    setChecked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags AuctionModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (index.column() == 0)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+QVariant AuctionModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= kColumnCount)
+        return QVariant();
+    return QString::fromLatin1(kColumns[section].caption);
+}
+
+void AuctionModel::setRows(const QList<GridRow> &rows)
+{
+    beginResetModel();
+    m_rows.clear();
+    m_rows.reserve(rows.size());
+    for (const GridRow &row : rows)
+        m_rows.append(TrackedAuction(row));
+    endResetModel();
+}
+
+QList<GridRow> AuctionModel::gridRows() const
+{
+    QList<GridRow> rows;
+    rows.reserve(m_rows.size());
+    for (const TrackedAuction &auction : m_rows)
+        rows.append(auction.gridRow());
+    return rows;
+}
+
+int AuctionModel::append(const GridRow &row)
+{
+    const int at = count();
+    beginInsertRows(QModelIndex(), at, at);
+    m_rows.append(TrackedAuction(row));
+    endInsertRows();
+    return at;
+}
+
+void AuctionModel::setSubItem(int row, int n, const QString &text)
+{
+    m_rows[row].setSubItem(n, text);
+    rowChanged(row, n + 1, n + 1);
+}
+
+void AuctionModel::setChecked(int row, bool checked)
+{
+    if (m_rows[row].checked == checked)
+        return;
+    m_rows[row].checked = checked;
+    const QModelIndex at = index(row, 0);
+    emit dataChanged(at, at, {Qt::CheckStateRole});
+}
+
+int AuctionModel::indexOfCaption(const QString &caption) const
+{
+    for (int i = 0; i < count(); ++i) {
+        if (m_rows.at(i).auctionId() == caption)
+            return i;
+    }
+    return -1;
+}
+
+void AuctionModel::removeRowsWhere(const std::function<bool(const TrackedAuction &)> &test)
+{
+    // From the end, so that the indices still to be looked at stay valid; the result is the
+    // same as starting the scan again after every deletion.
+    for (int i = count() - 1; i >= 0; --i) {
+        if (!test(m_rows.at(i)))
+            continue;
+        beginRemoveRows(QModelIndex(), i, i);
+        m_rows.removeAt(i);
+        endRemoveRows();
+    }
+}
+
+void AuctionModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+void AuctionModel::refreshEnds(double clockOffset, const Clock &clock, QStringList *unreadable)
+{
+    // One change signal for the span of rows whose text changed, not one per row.
+    int firstChanged = -1;
+    int lastChanged = -1;
+    auto flush = [&] {
+        if (firstChanged >= 0)
+            emit dataChanged(index(firstChanged, col::Ends + 1), index(lastChanged, col::Ends + 1),
+                             {Qt::DisplayRole});
+        firstChanged = lastChanged = -1;
+    };
+    for (int i = 0; i < count(); ++i) {
+        TrackedAuction &auction = m_rows[i];
+        if (auction.m_shownMinutes == kEndedMinutes || auction.subItem(col::Ends) == text::Ended)
+            continue;
+        const double now = clock.Now();
+        double end = 0;
+        if (!auction.endMoment(&end)) {
+            if (!unreadable) {
+                flush();
+                TextToFloat(auction.subItem(col::EndMoment));  // raises the conversion error
+            }
+            unreadable->append(auction.auctionId());
+            continue;
+        }
+        const qint64 minutes = RemainingMinutes(end + clockOffset, now);
+        if (minutes == auction.m_shownMinutes)
+            continue;
+        auction.setSubItem(col::Ends, RemainingTimeText(minutes));
+        auction.m_shownMinutes = minutes;
+        if (firstChanged < 0)
+            firstChanged = i;
+        lastChanged = i;
+    }
+    flush();
+}
+
+void AuctionModel::rowChanged(int row, int firstColumn, int lastColumn)
+{
+    emit dataChanged(index(row, firstColumn), index(row, lastColumn), {Qt::DisplayRole});
+}

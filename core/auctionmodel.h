@@ -1,0 +1,53 @@
+#pragma once
+// The tracked auctions as a plain list of rows, shown to views through a Qt item model: the
+// grid's columns, its check boxes and every change the commands and the scheduler make.
+#include "trackedauction.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <functional>
+
+class Clock;
+
+class AuctionModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit AuctionModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    const QList<TrackedAuction> &rows() const { return m_rows; }
+    const TrackedAuction &row(int i) const { return m_rows.at(i); }
+    int count() const { return int(m_rows.size()); }
+
+    // Replaces every row; rows come unchecked.
+    void setRows(const QList<GridRow> &rows);
+    QList<GridRow> gridRows() const;
+    // Appends a row at the end and returns its index.
+    int append(const GridRow &row);
+    void setSubItem(int row, int n, const QString &text);
+    void setChecked(int row, bool checked);
+    // 0-based index of the first row whose auction id equals the text exactly, -1 when none.
+    int indexOfCaption(const QString &caption) const;
+    // Removes the rows the test picks; the others keep their order.
+    void removeRowsWhere(const std::function<bool(const TrackedAuction &)> &test);
+    void clear();
+
+    // "Calc ends": rewrites "ends" of every row, first to last, from "TDateTime Ends" plus
+    // clockOffset and the clock, read afresh for each row. Rows showing "ended" are left
+    // alone. A row whose "TDateTime Ends" is not a number raises ConvertError there: the rows
+    // before it keep their new texts, the rows after it their old ones. Given unreadable,
+    // such rows are passed over instead and their auction ids collected there.
+    void refreshEnds(double clockOffset, const Clock &clock, QStringList *unreadable = nullptr);
+
+private:
+    void rowChanged(int row, int firstColumn, int lastColumn);
+
+    QList<TrackedAuction> m_rows;
+};

@@ -1,0 +1,136 @@
+#include "jobfiles.h"
+
+#include "textfile.h"
+#include "texthelpers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace jobfiles {
+
+QByteArray ComposeBidJob(const BidJob &job)
+{
+    const QStringList values = {kBidMarker,   job.description, job.bidMoment, job.userId,
+                                job.password, job.amount,      job.auctionId};
+    QList<QByteArray> lines;
+    for (const QString &value : values)
+        lines.append(ToNarrow(SingleLine(value)));
+    return JoinLines(lines, false);
+}
+
+QByteArray ComposeTimeProbeJob()
+{
+    return ToNarrow(kTimeProbeMarker);
+}
+
+bool IsTimeProbe(const QString &jobText)
+{
+    // Only the marker line decides: a description may well mention "eBayTime".
+    return JobLine(jobText, Marker) == kTimeProbeMarker;
+}
+
+QString JobLine(const QString &jobText, int n)
+{
+    const QStringList lines = SplitLines(jobText);
+    return n >= 0 && n < lines.size() ? lines.at(n) : QString();
+}
+
+Job ParseJob(const QByteArray &bytes)
+{
+    QStringList lines;
+    for (const QByteArray &line : SplitLines(bytes))
+        lines.append(FromNarrow(line));
+    Job job;
+    job.text = lines.join(QStringLiteral("\r\n"));
+    job.timeProbe = lines.value(Marker) == kTimeProbeMarker;
+    job.bid.description = lines.value(Description);
+    job.bid.bidMoment = lines.value(BidMoment);
+    job.bid.userId = lines.value(UserId);
+    job.bid.password = lines.value(Password);
+    job.bid.amount = lines.value(Amount);
+    job.bid.auctionId = lines.value(AuctionId);
+    return job;
+}
+
+QByteArray WithoutPassword(const QByteArray &bytes)
+{
+    QList<LineWithBreak> lines = SplitLinesWithBreaks(bytes);
+    if (lines.size() > Password)
+        lines[Password].text.clear();
+    QByteArray out;
+    for (const LineWithBreak &line : lines)
+        out += line.text + line.lineBreak;
+    return out;
+}
+
+QString NewBidJobFileName(const QString &auctionId)
+{
+    // Only characters that are safe in a file name on every system; the id is for people
+    // looking at the folder, the number makes the name unique.
+    QString id;
+    for (const QChar c : auctionId.left(40)) {
+        const bool safe = (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('-');
+        id += safe ? c : QLatin1Char('_');
+    }
+    for (int n = 1;; ++n) {
+        const QString name = QStringLiteral("BID-%1-%2.TDL").arg(id).arg(n);
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+}
+
+void WriteJobFile(const QString &fileName, const QByteArray &bytes)
+{
+    WriteWholeFile(fileName, bytes, FileAccess::OwnerOnly);
+}
+
+void WriteAckFile(const QString &text)
+{
+    WriteWholeFile(kAckFile, ToNarrow(text));
+}
+
+QString AgentStarter::Program() const
+{
+    if (!m_program.isEmpty())
+        return QFileInfo(m_program).isExecutable() ? m_program : QString();
+    const QString name = QStringLiteral("kestrin");
+    for (const QString &dir : {QDir::currentPath(), QCoreApplication::applicationDirPath()}) {
+        const QFileInfo candidate(QDir(dir).filePath(name));
+        if (candidate.isFile() && candidate.isExecutable())
+            return candidate.absoluteFilePath();
+    }
+    return QStandardPaths::findExecutable(name);
+}
+
+bool AgentStarter::Start(const QString &jobFile, QString *error) const
+{
+    const QString program = Program();
+    if (program.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The bid agent \"kestrin\" was not found in %1, beside %2 or on the PATH.")
+                         .arg(QDir::currentPath(), QCoreApplication::applicationDirPath());
+        return false;
+    }
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({jobFile});
+    process.setWorkingDirectory(QDir::currentPath());
+    // The agent outlives the tracker's terminal and pipes; it must hold none of them open.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached()) {
+        if (error)
+            *error = QStringLiteral("The bid agent \"%1\" could not be started: %2")
+                         .arg(program, process.errorString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace jobfiles

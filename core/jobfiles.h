@@ -1,0 +1,74 @@
+#pragma once
+// The job file that the tracker writes before it starts the agent, the acknowledgement file
+// that a time-probe run of the agent writes back, and the one way to start the agent.
+#include <QByteArray>
+#include <QString>
+
+namespace jobfiles {
+
+// The job file of a time probe, and of an agent started by hand without naming one.
+inline const QString kJobFile = QStringLiteral("BID.TDL");
+inline const QString kAckFile = QStringLiteral("BID.ACK");
+inline const QString kTimeProbeMarker = QStringLiteral("--eBayTime--");
+inline const QString kBidMarker = QStringLiteral("--autoBid--");
+
+// Line numbers of a bid job.
+enum BidLine { Marker = 0, Description = 1, BidMoment = 2, UserId = 3, Password = 4,
+               Amount = 5, AuctionId = 6 };
+
+struct BidJob {
+    QString description;
+    QString bidMoment;  // number text
+    QString userId;
+    QString password;
+    QString amount;
+    QString auctionId;
+};
+
+// The seven lines joined by CR LF, no break after the last. A value never spans lines: a
+// line break inside one is written as a blank.
+QByteArray ComposeBidJob(const BidJob &job);
+QByteArray ComposeTimeProbeJob();
+
+// A job is a time probe when its first line is the probe marker; anything else is a bid job.
+bool IsTimeProbe(const QString &jobText);
+// Line n of a job text (breaks CR LF, LF or CR); a line the text does not have is empty.
+QString JobLine(const QString &jobText, int n);
+
+// A job file as the agent reads it, once.
+struct Job {
+    bool timeProbe = true;  // no readable job file counts as a time probe
+    QString text;           // the whole text, as read; empty when it could not be read
+    BidJob bid;             // the values of a bid job
+};
+// Lines end at CR LF, LF or CR only, before the bytes are turned into text, so that no other
+// character can move a value to another line.
+Job ParseJob(const QByteArray &bytes);
+// The same job file without the password (its line left empty).
+QByteArray WithoutPassword(const QByteArray &bytes);
+
+// A new job file for one launch: "BID-<auction id>-<n>.TDL", a name no file has yet, so that
+// a later launch can never replace a job before its agent has read it.
+QString NewBidJobFileName(const QString &auctionId);
+
+// Whole-file writes through a temporary file; the job file holds the password in clear
+// text, so it is readable by its owner only. Both raise FileError.
+void WriteJobFile(const QString &fileName, const QByteArray &bytes);
+void WriteAckFile(const QString &text);
+
+// The one way to start the agent "kestrin": detached, in the current directory, for the job
+// in a job file. Without a program named, it is looked for in the current directory, then
+// beside this program, then on PATH.
+class AgentStarter {
+public:
+    explicit AgentStarter(const QString &program = QString()) : m_program(program) {}
+    // False with the reason in *error when it cannot be started.
+    bool Start(const QString &jobFile, QString *error) const;
+    // The program Start would run; empty when there is none.
+    QString Program() const;
+
+private:
+    QString m_program;
+};
+
+}  // namespace jobfiles

@@ -1,0 +1,74 @@
+#include "auctionview.h"
+
+#include "auctionmodel.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+namespace {
+
+// Lines between the cells, drawn over what the style has painted, so that a selected row
+// keeps the style's own highlight colours.
+class GridLinesDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        const QRect r = option.rect;
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->restore();
+    }
+};
+
+}  // namespace
+
+void SetUpAuctionView(QTreeView *view, AuctionModel *model)
+{
+    using namespace trackedauction;
+    view->setModel(model);
+    view->setItemDelegate(new GridLinesDelegate(view));
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setSortingEnabled(false);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setAllColumnsShowFocus(true);
+
+    QHeaderView *header = view->header();
+    header->setMinimumSectionSize(1);
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    for (int c = 0; c < kColumnCount; ++c) {
+        if (c >= kFirstHiddenColumn)
+            header->setSectionResizeMode(c, QHeaderView::Fixed);
+        header->resizeSection(c, kColumns[c].width);
+    }
+}
+
+int SelectedRow(const QTreeView *view)
+{
+    const QModelIndexList rows = view->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void SelectRow(QTreeView *view, int row)
+{
+    if (row < 0) {
+        view->selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex at = view->model()->index(row, 0);
+    view->selectionModel()->setCurrentIndex(
+        at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// What the windows tell the user and ask of them, behind one interface, so that tests answer
+// without a person and nothing else reaches for a message box.
+#include <QString>
+#include <exception>
+#include <functional>
+
+class QWidget;
+
+class Messages {
+public:
+    virtual ~Messages() = default;
+    // A modal message box with one OK button, titled with the application's title.
+    virtual void Message(const QString &text) = 0;
+    // The standard error box: the error's own text.
+    virtual void Error(const QString &text) = 0;
+    // A modal question with Yes and No; true for Yes.
+    virtual bool Ask(const QString &text) = 0;
+    // A modal input box; OK returns the text as edited, Cancel returns the preset text.
+    virtual QString Input(const QString &title, const QString &prompt, const QString &preset) = 0;
+    // The message box without a modal loop: shown, and the caller goes on at once. For what
+    // the programs report by themselves, so that nothing waits for a click. Returns the box
+    // (it deletes itself when closed), or null when none is shown on screen.
+    virtual QWidget *Notice(const QString &text) = 0;
+};
+
+// The real boxes, on screen.
+class BoxMessages final : public Messages {
+public:
+    void Message(const QString &text) override;
+    void Error(const QString &text) override;
+    bool Ask(const QString &text) override;
+    QString Input(const QString &title, const QString &prompt, const QString &preset) override;
+    QWidget *Notice(const QString &text) override;
+    static BoxMessages &instance();
+};
+
+// The text of an escaped error, as the error box shows it.
+QString ErrorText(const std::exception &error);
+// Runs a handler's body; an error that escapes it is shown in the standard error box
+// instead of being lost, and the program goes on.
+void Guarded(Messages &messages, const std::function<void()> &body);

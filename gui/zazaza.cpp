@@ -1,0 +1,95 @@
+#include "zazaza.h"
+
+#include "auctionmodel.h"
+#include "datetext.h"
+#include "gridfile.h"
+#include "systemopen.h"
+#include "textfile.h"
+#include "texthelpers.h"
+
+#include <QTimer>
+
+TfrmZazAza *frmZazAza = nullptr;
+
+TfrmZazAza::TfrmZazAza(QWidget *parent) : QWidget(parent), opener(&DesktopUrlOpener::instance())
+{
+    setObjectName(QStringLiteral("frmZazAza"));
+    hide();
+}
+
+void TfrmZazAza::btnSvLstVwTFlClick()
+{
+    const QList<QByteArray> lines = GridToLines(ListItems->gridRows());
+    m.clear();
+    for (const QByteArray &line : lines)
+        m.append(FromNarrow(line));
+    WriteWholeFile(ListFileName, JoinLines(lines, true));
+}
+
+void TfrmZazAza::btnLdLstVwFrmFlClick()
+{
+    m.clear();
+    ListItems->clear();
+    const QList<QByteArray> lines = SplitLines(ReadWholeFile(ListFileName));
+    for (const QByteArray &line : lines)
+        m.append(FromNarrow(line));
+    ListItems->setRows(LinesToGrid(lines));
+}
+
+void TfrmZazAza::FetchPage(const QString &url, const std::function<void(const QString &)> &done)
+{
+    HttpCli1.FetchPage(url, done);
+}
+
+void TfrmZazAza::GetButtonClick(const std::function<void()> &done)
+{
+    HttpCli1.GetButtonClick(done);
+}
+
+int TfrmZazAza::IndexOfCaption(const AuctionModel &items, const QString &caption)
+{
+    return items.indexOfCaption(caption);
+}
+
+double TfrmZazAza::DateTextToDateTime(const QString &text)
+{
+    return ::DateTextToDateTime(text);
+}
+
+QString TfrmZazAza::ExtractSiteTimeText() const
+{
+    return ::ExtractSiteTimeText(DocumentMemo);
+}
+
+QString TfrmZazAza::MonthNameToNumber(const QString &name)
+{
+    return ::MonthNameToNumber(name);
+}
+
+void TfrmZazAza::DocumentTitle(Browser *bro, Browser::Reply<QString> reply)
+{
+    if (bro)
+        bro->Title(std::move(reply));
+    else
+        QTimer::singleShot(0, this, [reply] { reply(QString()); });
+}
+
+bool TfrmZazAza::OpenInSystemBrowser(const QString &url)
+{
+    return opener->Open(QUrl(url));
+}
+
+bool TfrmZazAza::TextIsNumber(const QString &text)
+{
+    return ::TextIsNumber(text);
+}
+
+QByteArray TfrmZazAza::ScrambleText(const QString &text)
+{
+    return ::ScrambleText(ToNarrow(text));
+}
+
+QString TfrmZazAza::UnscrambleText(const QByteArray &stored)
+{
+    return FromNarrow(::UnscrambleText(stored));
+}

@@ -1,0 +1,92 @@
+#include "guisupport.h"
+
+#include "zazaza.h"
+
+#include <QFile>
+
+namespace testsupport {
+
+void MessageRecorder::Message(const QString &text)
+{
+    messages.append(text);
+    all.append(text);
+    if (whileOpen)
+        whileOpen();
+}
+
+void MessageRecorder::Error(const QString &text)
+{
+    errors.append(text);
+    all.append(text);
+    if (whileOpen)
+        whileOpen();
+}
+
+bool MessageRecorder::Ask(const QString &text)
+{
+    questions.append(text);
+    all.append(text);
+    return yes;
+}
+
+QString MessageRecorder::Input(const QString &title, const QString &prompt, const QString &preset)
+{
+    prompts.append(title + QLatin1Char('|') + prompt + QLatin1Char('|') + preset);
+    return answer.isNull() ? preset : answer;
+}
+
+QWidget *MessageRecorder::Notice(const QString &text)
+{
+    notices.append(text);
+    all.append(text);
+    return nullptr;
+}
+
+void MessageRecorder::clear()
+{
+    messages.clear();
+    errors.clear();
+    notices.clear();
+    questions.clear();
+    prompts.clear();
+    all.clear();
+    answer = QString();
+    yes = true;
+}
+
+Environment TestEnvironment::environment()
+{
+    Environment env;
+    env.clock = &clock;
+    env.messages = &messages;
+    env.opener = &opener;
+    env.agents = &agents;
+    return env;
+}
+
+Environment TestEnvironment::withSystemClock()
+{
+    Environment env = environment();
+    env.clock = &SystemClock::instance();
+    return env;
+}
+
+UtilityForm::UtilityForm()
+{
+    frmZazAza = new TfrmZazAza;
+}
+
+UtilityForm::~UtilityForm()
+{
+    delete frmZazAza;
+    frmZazAza = nullptr;
+}
+
+void WriteAgentScript(const QByteArray &script)
+{
+    writeFile(QStringLiteral("kestrin"), script);
+    QFile::setPermissions(QStringLiteral("kestrin"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,80 @@
+#pragma once
+// What the window tests share: a recorder in place of the message boxes, an opener in place
+// of the desktop, an environment made of those and a clock the test sets, and the hidden
+// utility form that every window reaches through its global.
+#include "environment.h"
+#include "messages.h"
+#include "systemopen.h"
+#include "testsupport.h"
+
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+namespace testsupport {
+
+// Takes every message instead of showing it; Input and Ask answer as the test says.
+class MessageRecorder : public Messages {
+public:
+    QStringList messages;  // Message
+    QStringList errors;    // Error
+    QStringList notices;   // Notice
+    QStringList questions; // Ask
+    QStringList prompts;   // Input, as "title|prompt|preset"
+    QStringList all;       // everything told, in order
+    QString answer;        // what Input returns; the preset (Cancel) while it is null
+    bool yes = true;       // what Ask returns
+    std::function<void()> whileOpen;  // runs inside every message, as a modal loop would
+
+    void Message(const QString &text) override;
+    void Error(const QString &text) override;
+    bool Ask(const QString &text) override;
+    QString Input(const QString &title, const QString &prompt, const QString &preset) override;
+    QWidget *Notice(const QString &text) override;
+    void clear();
+};
+
+// Records what the desktop is asked to open; it can be told to refuse.
+class RecordingOpener : public UrlOpener {
+public:
+    QList<QUrl> opened;
+    bool succeeds = true;
+    bool Open(const QUrl &url) override
+    {
+        opened.append(url);
+        return succeeds;
+    }
+};
+
+// One of each, and the environment made of them; the agent is found as the programs find it
+// unless the test names one.
+struct TestEnvironment {
+    ManualClock clock;
+    MessageRecorder messages;
+    RecordingOpener opener;
+    jobfiles::AgentStarter agents;
+
+    explicit TestEnvironment(double now = 0, const QString &agentProgram = QString())
+        : clock(now), agents(agentProgram)
+    {
+    }
+    Environment environment();
+    // The same with the real clock, for tests that run against the real programs.
+    Environment withSystemClock();
+};
+
+// The hidden utility form of a program, for as long as the test needs it.
+class UtilityForm {
+public:
+    UtilityForm();
+    ~UtilityForm();
+    UtilityForm(const UtilityForm &) = delete;
+    UtilityForm &operator=(const UtilityForm &) = delete;
+};
+
+// An agent program in the working directory (the first place the programs look), made of a
+// shell script.
+void WriteAgentScript(const QByteArray &script);
+
+}  // namespace testsupport

@@ -1,0 +1,66 @@
+// Cutting an auction's description, item number and end time out of its item page's title.
+#include "datetext.h"
+#include "errors.h"
+#include "itemtitle.h"
+
+#include <QtTest>
+
+namespace {
+const QString kLampTitle = "Desk lamp - eBay (item 123456789 end time Sep-15-08 17:45:12 PDT)";
+}
+
+class TestItemTitle : public QObject {
+    Q_OBJECT
+private slots:
+    void cutsTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("endText");
+        QTest::newRow("item page") << kLampTitle << "Desk lamp" << "123456789" << "09-15-08 17:45:12";
+        QTest::newRow("no zone") << "Pen - eBay (item 42 end time Jan-02-27 08:00:00" << "Pen" << "42" << "01-02-27 08:00:00";
+        // A title may hold a line separator; the files the description goes into cannot.
+        QTest::newRow("line separator") << QString("Lamp\u2028shade - eBay (item 7 end time Sep-15-08 17:45:12 PDT)") << "Lamp shade" << "7" << "09-15-08 17:45:12";
+        QTest::newRow("no item marker") << "ABCDEFGHIJKL12345 end time Dec-31-26 23:59:59 PST)" << "" << "12345" << "12-31-26 23:59:59";
+    }
+    void cutsTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, description);
+        QFETCH(QString, id);
+        QFETCH(QString, endText);
+        const ItemPageValues v = ExtractItemPageValues(title);
+        QCOMPARE(v.description, description);
+        QCOMPARE(v.auctionId, id);
+        QCOMPARE(v.endText, endText);
+        QCOMPARE(v.endMoment, DateTextToDateTime(endText));
+    }
+
+    void refusesTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("month in capitals") << "Desk lamp - eBay (item 1 end time SEP-15-08 17:45:12 PDT)" << "'' is not a valid integer value";
+        QTest::newRow("no end time") << "Desk lamp - eBay (item 1)" << "'' is not a valid integer value";
+        QTest::newRow("search page") << "Practice auctions: search" << "'' is not a valid integer value";
+        QTest::newRow("impossible date") << "Lamp - eBay (item 1 end time Feb-30-08 17:45:12 PDT)" << "";
+        QTest::newRow("empty title") << "" << "'' is not a valid integer value";
+    }
+    void refusesTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, error);
+        try {
+            ExtractItemPageValues(title);
+            QFAIL("no error");
+        } catch (const ConvertError &e) {
+            if (!error.isEmpty())
+                QCOMPARE(e.message(), error);
+        }
+    }
+
+};
+
+QTEST_APPLESS_MAIN(TestItemTitle)
+#include "tst_itemtitle.moc"

@@ -1,0 +1,150 @@
+#pragma once
+// The tracker's main window: the grid of tracked auctions, the embedded browser, the
+// options and the help tab. Laid out in mainwindow.ui; the handlers stay thin calls into the
+// core (the auctions' model, their rules, the job files).
+#include "environment.h"
+#include "jobfiles.h"
+#include "ui_mainwindow.h"
+
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+class AuctionModel;
+class Browser;
+class FileError;
+class QMenu;
+class QShortcut;
+class QTimer;
+class TfrmZazAza;
+
+class TfrmMn : public QWidget, public Ui::TfrmMn {
+    Q_OBJECT
+public:
+    // Without a browser the window makes its own WebBrowser on the Add Auction tab; a given
+    // browser stays its caller's.
+    explicit TfrmMn(Browser *browser = nullptr, const Environment &environment = Environment(),
+                    QWidget *parent = nullptr);
+    ~TfrmMn() override;
+
+    // Makes the window visible and brings it to the front.
+    void ShowMainWindow();
+    // Switches tabs from the program: raises no pgCntrlChange.
+    void SelectPage(int index);
+
+    // Grid file "Grid.grd" through the utility form; both raise FileError.
+    void LoadGrid();
+    void SaveGrid();
+    // Saves the grid after a change, so that no crash loses it; a failure is reported once
+    // per cause without waiting for a click.
+    void SaveGridAfterChange();
+
+    // Steps that other handlers run too; they raise, their callers decide what that means.
+    void btnSrchClick();        // opens the search page in bro
+    void btnCalcTmRmngClick();  // "Calc ends"; raises ConvertError at an unreadable row
+
+    // The tracked auctions that the grid shows.
+    AuctionModel *Auctions = nullptr;
+    // The selected row of the grid, -1 when none is.
+    int SelectedRow() const;
+
+    // The grid's menu; its actions come from the form.
+    QMenu *pmGd = nullptr;
+    QAction *N1 = nullptr;
+    QAction *N3 = nullptr;
+    QAction *N2 = nullptr;
+    // The window's own menu: carries F1 everywhere but in the grid.
+    QMenu *pmMain = nullptr;
+
+    Browser *bro = nullptr;
+    QStringList m;  // scratch lines, never shown
+    QTimer *tmr = nullptr;  // 60000 ms, off until FormShow
+
+    // The auction being added.
+    QString pageTitle;
+    QString auctionId;
+    QString itemDescription;
+    QString endText;
+    double endMoment = 0;
+    double bidMoment = 0;
+    // Local time minus site time, in days; set before the window is first shown.
+    double clockOffset = 0;
+    // Until the Add Auction hint has been shown once in this run.
+    bool addHintPending = true;
+
+    // The choice of the scheduler's latest pass.
+    int chosenRow = -1;
+    double chosenBidMoment = 0;
+    bool chosenFound = false;
+    bool launchDue = false;
+    void ChooseNextAuction();
+
+    // The add's steps; both raise, btnAddClick shows the error.
+    void btnExtrctClick();
+    void btnAdditClick();
+
+signals:
+    // The main window has closed: the program ends.
+    void closed();
+
+public slots:
+    void FormShow();
+    void FormClose();
+    void btnSvClick();
+    void pgCntrlChange(int index);
+
+    void ChangeSnipeAmountForSelected1Click();
+    void ViewSelectedInBrowser1Click();
+    void ZeroChecked1Click();
+    void ZeroAll1Click();
+    void DeleteChecked1Click();
+    void DeleteAll1Click();
+    void DeleteEnded1Click();
+
+    void LaunchKestrinNowOverride1Click();
+    void tmrTimer();
+    void btnAddClick();
+
+    void Help1Click();
+    void btnHlpClick();
+    void tmiHlpClick();
+    void tsHlpShow();
+    void Button1Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The application-wide hook: true for the events it consumes.
+    bool AppMessage(QObject *watched, QEvent *event);
+    void buildGridView();
+    void buildAddAuction(Browser *browser);
+    void buildHelp();
+    void readSettings();
+    TfrmZazAza *utilityForm() const;
+    // Runs a handler's body; an error that escapes it goes to the error box.
+    void guarded(const std::function<void()> &body);
+    // Opens an address with the desktop's own program; when that fails, says so and shows
+    // the address so that it can be copied.
+    void OpenOutside(const QUrl &url);
+
+    void KeepUnreadableGrid(const FileError &error);
+    void ReportUnreadable(const QStringList &auctionIds);
+    // Reports from the scheduler: without a modal loop, each cause once per run.
+    void NoticeOnce(const QString &cause, const QString &text);
+    // Writes the row's job and starts an agent; false with the reason when that failed.
+    bool StartAgentFor(int row, const jobfiles::BidJob &job, QString *reason);
+
+    // Window size and place, and the grid's column widths, kept between runs.
+    void RestoreLayout();
+    void SaveLayout();
+
+    Environment m_env;
+    QShortcut *m_launchOverrideKey = nullptr;
+    QSet<QString> m_noticesGiven;  // causes already told in this run
+    bool m_formShown = false;
+};
+
+extern TfrmMn *frmMn;
