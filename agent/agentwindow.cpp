@@ -95,14 +95,15 @@ void TfrmMn::RunTimeProbe()
 {
     TfrmZazAza &fetcher = utilityForm();
     QPointer<TfrmMn> self(this);
-    fetcher.FetchPage(siteaddress::OfficialTime(SiteHosts::Load()), [self, &fetcher](const QString &) {
+    fetcher.FetchPage(siteaddress::OfficialTime(SiteHosts::Load()), [self,
+                                                                     &fetcher](const QString &) {
         if (!self)
             return;
         self->guarded([&] {
             // Without an offset the answer is the job text, which the tracker fails to read as one.
             try {
-                const double offset = ClockOffsetFrom(fetcher.DocumentMemo, fetcher.HttpCli1.lastTiming(),
-                                                      self->m_env.clock->Now());
+                const double offset = ClockOffsetFrom(
+                    fetcher.DocumentMemo, fetcher.HttpCli1.lastTiming(), self->m_env.clock->Now());
                 self->FinishTimeProbe(FloatToText(offset), true);
             } catch (const ConvertError &) {
                 self->FinishTimeProbe(self->job.text, false);
@@ -162,8 +163,8 @@ void TfrmMn::Timer1Timer()
         const int count = CountSeconds(bidMoment, now);
         lblSecondsToBid->setText(SecondsText(count));
         if (firstTick) {
-            const QString url = siteaddress::BidPage(SiteHosts::Load(), Bid_Amount->text(),
-                                                     Auction_ID->text());
+            const QString url =
+                siteaddress::BidPage(SiteHosts::Load(), Bid_Amount->text(), Auction_ID->text());
             firstTick = false;
             bro->Navigate(url);
         }

@@ -10,13 +10,13 @@
 #include "agentwindow.h"
 #include "browser.h"
 #include "datetime.h"
+#include "guisupport.h"
 #include "jobfiles.h"
 #include "memorysampler.h"
 #include "messages.h"
 #include "numbertext.h"
 #include "practicesiteprocess.h"
 #include "settings.h"
-#include "guisupport.h"
 #include "testsupport.h"
 #include "zazaza.h"
 
@@ -119,17 +119,16 @@ const SiteRecord *bidFor(const QList<SiteRecord> &records, const QString &item)
 
 // ---- memory of a process tree -------------------------------------------------------------
 
-
 // ---- the real kestrin -----------------------------------------------------------------------
 
 struct AgentRun {
     bool ok = false;
-    qint64 toMakeBidMs = -1;    // start to the first bid page request
-    qint64 toSignInMs = -1;     // start to the sign-in form's arrival
-    qint64 toBidPageMs = -1;    // start to the bid page request answered with the bid page
+    qint64 toMakeBidMs = -1;  // start to the first bid page request
+    qint64 toSignInMs = -1;   // start to the sign-in form's arrival
+    qint64 toBidPageMs = -1;  // start to the bid page request answered with the bid page
     MemoryPeak memory;
     bool bidPlaced = false;
-    double landingS = NAN;      // bid moment minus receipt, on the site's clock
+    double landingS = NAN;  // bid moment minus receipt, on the site's clock
 };
 
 struct RequestLine {
@@ -152,7 +151,8 @@ QList<RequestLine> requestsSince(const PracticeSiteProcess &site, qint64 sinceMs
 
 // Fills the three start-up figures from the site's request log; true once the bid page has
 // been asked for again after the sign-in.
-bool readStartup(const PracticeSiteProcess &site, qint64 startMs, const QString &item, AgentRun *run)
+bool readStartup(const PracticeSiteProcess &site, qint64 startMs, const QString &item,
+                 AgentRun *run)
 {
     const QString makeBid = QStringLiteral("MfcISAPICommand=MakeBid&item=") + item;
     qint64 firstMakeBid = -1, signIn = -1, afterSignIn = -1;
@@ -184,14 +184,16 @@ AgentRun runKestrin(PracticeSiteProcess &site, int number, int bidInS, bool wait
     ProcessReaper agentReaper(dir.path(), QStringLiteral("kestrin"));
     ProcessReaper browserReaper(dir.path(), QStringLiteral("QtWebEngineProcess"));
 
-    const QString item = site.createAuction(QStringLiteral("Bench agent %1").arg(number), bidInS + kBidOffsetS);
+    const QString item =
+        site.createAuction(QStringLiteral("Bench agent %1").arg(number), bidInS + kBidOffsetS);
     if (item.isEmpty()) {
         std::fprintf(stderr, "bench_bids: the site did not create an auction\n");
         return run;
     }
     const qint64 bidMomentMs = nowMs() + bidInS * 1000;
     site.writeHostOverrides(settings::kFileName);
-    jobfiles::WriteJobFile(jobfiles::kJobFile, bidJob(QStringLiteral("Bench agent %1").arg(number), bidMomentMs, item));
+    jobfiles::WriteJobFile(jobfiles::kJobFile,
+                           bidJob(QStringLiteral("Bench agent %1").arg(number), bidMomentMs, item));
 
     QProcess agent;
     agent.setWorkingDirectory(dir.path());
@@ -200,15 +202,18 @@ AgentRun runKestrin(PracticeSiteProcess &site, int number, int bidInS, bool wait
     const qint64 startMs = nowMs();
     agent.start(binPath(QStringLiteral("kestrin")), {});
     if (!agent.waitForStarted(10000)) {
-        std::fprintf(stderr, "bench_bids: kestrin did not start: %s\n", qPrintable(agent.errorString()));
+        std::fprintf(stderr, "bench_bids: kestrin did not start: %s\n",
+                     qPrintable(agent.errorString()));
         return run;
     }
     MemorySampler sampler({agent.processId()});
 
-    run.ok = waitFor(30000, [&] { return readStartup(site, startMs, item, &run); }, 100);
+    run.ok = waitFor(
+        30000, [&] { return readStartup(site, startMs, item, &run); }, 100);
     if (run.ok && waitForBid) {
         const int untilBidMs = int(bidMomentMs - nowMs()) + 10000;
-        run.bidPlaced = waitFor(untilBidMs, [&] { return bidFor(site.records(), item) != nullptr; }, 200);
+        run.bidPlaced = waitFor(
+            untilBidMs, [&] { return bidFor(site.records(), item) != nullptr; }, 200);
         if (run.bidPlaced) {
             run.landingS = bidFor(site.records(), item)->secondsBeforeEnd - kBidOffsetS;
             waitFor(1000);  // the confirmation page loads as well
@@ -219,8 +224,9 @@ AgentRun runKestrin(PracticeSiteProcess &site, int number, int bidInS, bool wait
     sampler.stop();
     run.memory = sampler.peak();
     if (!run.ok) {
-        std::fprintf(stderr, "bench_bids: kestrin run %d did not reach the bid page; its log:\n%s\n",
-                     number, readFile(dir.file(QStringLiteral("kestrin.log"))).right(2000).constData());
+        std::fprintf(
+            stderr, "bench_bids: kestrin run %d did not reach the bid page; its log:\n%s\n", number,
+            readFile(dir.file(QStringLiteral("kestrin.log"))).right(2000).constData());
     }
     agent.kill();
     agent.waitForFinished(5000);
@@ -255,14 +261,14 @@ struct WindowBid {
     qint64 bidMomentMs = 0;   // auction end minus the bid offset, on the site's clock
     TfrmMn *window = nullptr;
     TickWatch *watch = nullptr;
-    qint64 tickMs = 0;        // the confirming tick
-    qint64 returnedMs = 0;    // its handler done
+    qint64 tickMs = 0;      // the confirming tick
+    qint64 returnedMs = 0;  // its handler done
     std::vector<qint64> ticksMs;
     bool jobRead = false;
     bool placed = false;
     qint64 receiptMs = 0;
-    double landingS = NAN;      // site: seconds before the end, less the bid offset
-    double landingLocalS = NAN; // the same from the local bid moment and the receipt
+    double landingS = NAN;       // site: seconds before the end, less the bid offset
+    double landingLocalS = NAN;  // the same from the local bid moment and the receipt
 };
 
 // What the agent windows of this process are given in place of the real message boxes.
@@ -270,7 +276,8 @@ Environment g_environment;
 
 void startWindow(WindowBid &bid, int number)
 {
-    jobfiles::WriteJobFile(jobfiles::kJobFile, bidJob(QStringLiteral("Bench bid %1").arg(number), bid.bidMomentMs, bid.item));
+    jobfiles::WriteJobFile(jobfiles::kJobFile, bidJob(QStringLiteral("Bench bid %1").arg(number),
+                                                      bid.bidMomentMs, bid.item));
     bid.window = new TfrmMn(nullptr, jobfiles::kJobFile, g_environment);
     // A cookie jar of its own, as the agent has in a process of its own: each bid signs in.
     auto *view = qobject_cast<QWebEngineView *>(bid.window->bro->View());
@@ -306,9 +313,11 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption bidsOpt(QStringLiteral("bids"), QStringLiteral("Bids placed by windows in this process."),
+    const QCommandLineOption bidsOpt(QStringLiteral("bids"),
+                                     QStringLiteral("Bids placed by windows in this process."),
                                      QStringLiteral("N"), QStringLiteral("24"));
-    const QCommandLineOption startsOpt(QStringLiteral("starts"), QStringLiteral("Start-up runs of the real kestrin."),
+    const QCommandLineOption startsOpt(QStringLiteral("starts"),
+                                       QStringLiteral("Start-up runs of the real kestrin."),
                                        QStringLiteral("N"), QStringLiteral("3"));
     parser.addOptions({bidsOpt, startsOpt});
     parser.process(app);
@@ -322,20 +331,25 @@ int main(int argc, char *argv[])
 
     PracticeSiteProcess site;
     if (!site.start({QStringLiteral("--zone"), QString::fromUtf8(QTimeZone::systemTimeZoneId())})) {
-        std::fprintf(stderr, "bench_bids: the practice site did not start\n%s\n", site.stderrOutput().constData());
+        std::fprintf(stderr, "bench_bids: the practice site did not start\n%s\n",
+                     site.stderrOutput().constData());
         return 2;
     }
     std::printf("practice site %s, zone %s, no clock offset; %s\n", qPrintable(site.baseUrl()),
-                QTimeZone::systemTimeZoneId().constData(), qPrintable(binPath(QStringLiteral("kestrin"))));
+                QTimeZone::systemTimeZoneId().constData(),
+                qPrintable(binPath(QStringLiteral("kestrin"))));
 
     // ---- the real kestrin: start-up, then memory over one whole bid ----
-    std::printf("\nReal kestrin, bid moment 40 s ahead (no confirmation): times from process start\n");
-    std::printf("run  MakeBid ms  sign-in POST ms  bid page ms  peak RSS MB  peak PSS MB  peak private MB  processes\n");
+    std::printf(
+        "\nReal kestrin, bid moment 40 s ahead (no confirmation): times from process start\n");
+    std::printf("run  MakeBid ms  sign-in POST ms  bid page ms  peak RSS MB  peak PSS MB  peak "
+                "private MB  processes\n");
     std::vector<double> toMakeBid, toBidPage;
     for (int i = 0; i < starts; ++i) {
         const AgentRun run = runKestrin(site, i + 1, 40, false);
-        std::printf("%3d  %10lld  %15lld  %11lld  %11.1f  %11.1f  %15.1f  %9d\n", i + 1, run.toMakeBidMs,
-                    run.toSignInMs, run.toBidPageMs, double(run.memory.rssKb) / 1024.0, double(run.memory.pssKb) / 1024.0,
+        std::printf("%3d  %10lld  %15lld  %11lld  %11.1f  %11.1f  %15.1f  %9d\n", i + 1,
+                    run.toMakeBidMs, run.toSignInMs, run.toBidPageMs,
+                    double(run.memory.rssKb) / 1024.0, double(run.memory.pssKb) / 1024.0,
                     double(run.memory.privateKb) / 1024.0, run.memory.processes);
         if (run.ok) {
             toMakeBid.push_back(double(run.toMakeBidMs));
@@ -345,15 +359,18 @@ int main(int argc, char *argv[])
 
     std::printf("\nReal kestrin over one whole bid (bid moment 13 s ahead), sampled every 50 ms\n");
     const AgentRun bidRun = runKestrin(site, starts + 1, 13, true);
-    std::printf("MakeBid %lld ms, bid page %lld ms after start; bid %s",
-                bidRun.toMakeBidMs, bidRun.toBidPageMs, bidRun.bidPlaced ? "placed" : "NOT placed");
+    std::printf("MakeBid %lld ms, bid page %lld ms after start; bid %s", bidRun.toMakeBidMs,
+                bidRun.toBidPageMs, bidRun.bidPlaced ? "placed" : "NOT placed");
     if (bidRun.bidPlaced)
         std::printf(" %.3f s before the bid moment", bidRun.landingS);
-    std::printf("\npeak over %d samples: sum of RSS %.1f MB, sum of PSS %.1f MB, sum of private %.1f MB,"
-                " up to %d processes\n",
-                bidRun.memory.samples, double(bidRun.memory.rssKb) / 1024.0, double(bidRun.memory.pssKb) / 1024.0,
-                double(bidRun.memory.privateKb) / 1024.0, bidRun.memory.processes);
-    std::printf("processes at the PSS peak (PSS each): %s\n", qPrintable(bidRun.memory.kinds.join(QStringLiteral(", "))));
+    std::printf(
+        "\npeak over %d samples: sum of RSS %.1f MB, sum of PSS %.1f MB, sum of private %.1f MB,"
+        " up to %d processes\n",
+        bidRun.memory.samples, double(bidRun.memory.rssKb) / 1024.0,
+        double(bidRun.memory.pssKb) / 1024.0, double(bidRun.memory.privateKb) / 1024.0,
+        bidRun.memory.processes);
+    std::printf("processes at the PSS peak (PSS each): %s\n",
+                qPrintable(bidRun.memory.kinds.join(QStringLiteral(", "))));
 
     // ---- agent windows in this process: confirmation delay and landing ----
     TempWorkDir work;
@@ -380,8 +397,10 @@ int main(int argc, char *argv[])
         WindowBid &w = windows[size_t(i)];
         w.plannedLeadS = leads[size_t(i)];
         w.startMs = firstStartMs + i * staggerMs;
-        endsInMs[size_t(i)] = w.startMs + qint64(std::llround(w.plannedLeadS * 1000)) + kBidOffsetS * 1000 - nowMs();
-        w.item = site.createAuction(QStringLiteral("Bench bid %1").arg(i + 1), double(endsInMs[size_t(i)]) / 1000.0);
+        endsInMs[size_t(i)] =
+            w.startMs + qint64(std::llround(w.plannedLeadS * 1000)) + kBidOffsetS * 1000 - nowMs();
+        w.item = site.createAuction(QStringLiteral("Bench bid %1").arg(i + 1),
+                                    double(endsInMs[size_t(i)]) / 1000.0);
         if (w.item.isEmpty()) {
             std::fprintf(stderr, "bench_bids: the site did not create an auction\n");
             return 2;
@@ -392,18 +411,21 @@ int main(int argc, char *argv[])
     {
         int n = 0;
         for (const RequestLine &r : requestsSince(site, 0)) {
-            if (!r.target.startsWith(QLatin1String("/admin/auctions/new?title=Bench%20bid%20")) || n >= bids)
+            if (!r.target.startsWith(QLatin1String("/admin/auctions/new?title=Bench%20bid%20"))
+                || n >= bids)
                 continue;
             windows[size_t(n)].bidMomentMs = r.ms + endsInMs[size_t(n)] - kBidOffsetS * 1000;
             ++n;
         }
         if (n != bids) {
-            std::fprintf(stderr, "bench_bids: %d auction requests in the site's log, %d expected\n", n, bids);
+            std::fprintf(stderr, "bench_bids: %d auction requests in the site's log, %d expected\n",
+                         n, bids);
             return 2;
         }
     }
 
-    std::printf("\n%d bids from agent windows in this process, one every %.1f s\n", bids, staggerMs / 1000.0);
+    std::printf("\n%d bids from agent windows in this process, one every %.1f s\n", bids,
+                staggerMs / 1000.0);
     for (int i = 0; i < bids; ++i) {
         WindowBid &w = windows[size_t(i)];
         QTimer::singleShot(int(w.startMs - nowMs()), Qt::PreciseTimer, &app, [&w, &windows, i] {
@@ -432,8 +454,9 @@ int main(int argc, char *argv[])
     const QList<SiteRecord> records = site.records();
     std::vector<double> delays, landings;
     int placed = 0, notConfirmed = 0, outsideWindow = 0;
-    std::printf("bid  item        lead s  tick before bid moment s  tick->receipt ms  tick->handler done ms"
-                "  landing s (site)  landing s (local)\n");
+    std::printf(
+        "bid  item        lead s  tick before bid moment s  tick->receipt ms  tick->handler done ms"
+        "  landing s (site)  landing s (local)\n");
     for (int i = 0; i < bids; ++i) {
         WindowBid &w = windows[size_t(i)];
         if (const SiteRecord *r = bidFor(records, w.item)) {
@@ -450,13 +473,17 @@ int main(int argc, char *argv[])
             ++notConfirmed;
         if (w.placed && w.tickMs != 0)
             delays.push_back(double(w.receiptMs - w.tickMs));
-        std::printf("%3d  %-10s  %6.3f  %24s  %16s  %21s  %16s  %17s%s\n", i + 1, qPrintable(w.item), w.plannedLeadS,
-                    w.tickMs ? qPrintable(QString::number(double(w.bidMomentMs - w.tickMs) / 1000.0, 'f', 3)) : "-",
-                    w.tickMs && w.placed ? qPrintable(QString::number(w.receiptMs - w.tickMs)) : "-",
-                    w.tickMs ? qPrintable(QString::number(w.returnedMs - w.tickMs)) : "-",
-                    w.placed ? qPrintable(QString::number(w.landingS, 'f', 3)) : "-",
-                    w.placed ? qPrintable(QString::number(w.landingLocalS, 'f', 3)) : "-",
-                    w.jobRead ? "" : "  (job not read)");
+        std::printf(
+            "%3d  %-10s  %6.3f  %24s  %16s  %21s  %16s  %17s%s\n", i + 1, qPrintable(w.item),
+            w.plannedLeadS,
+            w.tickMs
+                ? qPrintable(QString::number(double(w.bidMomentMs - w.tickMs) / 1000.0, 'f', 3))
+                : "-",
+            w.tickMs && w.placed ? qPrintable(QString::number(w.receiptMs - w.tickMs)) : "-",
+            w.tickMs ? qPrintable(QString::number(w.returnedMs - w.tickMs)) : "-",
+            w.placed ? qPrintable(QString::number(w.landingS, 'f', 3)) : "-",
+            w.placed ? qPrintable(QString::number(w.landingLocalS, 'f', 3)) : "-",
+            w.jobRead ? "" : "  (job not read)");
     }
     int signIns = 0;
     for (const SiteRecord &r : records)
@@ -465,10 +492,10 @@ int main(int argc, char *argv[])
     for (const WindowBid &w : windows)
         for (size_t k = 1; k < w.ticksMs.size(); ++k)
             intervals.push_back(double(w.ticksMs[k] - w.ticksMs[k - 1]));
-    std::printf("countdown tick intervals (%d): min %.0f ms, median %.0f ms, max %.0f ms\n", int(intervals.size()),
-                minOf(intervals), median(intervals), maxOf(intervals));
-    std::printf("landing before the bid moment: min %.3f s, median %.3f s, max %.3f s\n", minOf(landings),
-                median(landings), maxOf(landings));
+    std::printf("countdown tick intervals (%d): min %.0f ms, median %.0f ms, max %.0f ms\n",
+                int(intervals.size()), minOf(intervals), median(intervals), maxOf(intervals));
+    std::printf("landing before the bid moment: min %.3f s, median %.3f s, max %.3f s\n",
+                minOf(landings), median(landings), maxOf(landings));
     for (const QString &message : std::as_const(agentMessages))
         std::printf("agent message: %s\n", qPrintable(message));
 
@@ -479,23 +506,30 @@ int main(int argc, char *argv[])
     std::printf("confirming tick to site receipt, %d bids: median %.0f ms, largest %.0f ms"
                 "   target: largest under 50 ms  %s\n",
                 int(delays.size()), median(delays), maxOf(delays), delayMet ? "PASS" : "FAIL");
-    std::printf("landing before the bid moment, %d of %d bids placed: min %.3f s, median %.3f s, max %.3f s"
-                "   target: all within 1 to 4 s  %s\n",
-                placed, bids, minOf(landings), median(landings), maxOf(landings), windowMet ? "PASS" : "FAIL");
-    std::printf("  confirming ticks seen %d of %d; sign-ins recorded %d (all runs)\n", bids - notConfirmed, bids,
-                signIns);
+    std::printf(
+        "landing before the bid moment, %d of %d bids placed: min %.3f s, median %.3f s, max %.3f s"
+        "   target: all within 1 to 4 s  %s\n",
+        placed, bids, minOf(landings), median(landings), maxOf(landings),
+        windowMet ? "PASS" : "FAIL");
+    std::printf("  confirming ticks seen %d of %d; sign-ins recorded %d (all runs)\n",
+                bids - notConfirmed, bids, signIns);
     // RSS counts shared library pages once per process; PSS splits them among all the
-    // processes that map them, other programs' browsers included; private pages are the agent's alone.
-    std::printf("real kestrin peak memory over one bid, kestrin and %d browser processes: sum of RSS %.1f MB,"
+    // processes that map them, other programs' browsers included; private pages are the agent's
+    // alone.
+    std::printf("real kestrin peak memory over one bid, kestrin and %d browser processes: sum of "
+                "RSS %.1f MB,"
                 " sum of PSS %.1f MB, sum of private %.1f MB\n",
                 std::max(0, bidRun.memory.processes - 1), double(bidRun.memory.rssKb) / 1024.0,
                 double(bidRun.memory.pssKb) / 1024.0, double(bidRun.memory.privateKb) / 1024.0);
-    std::printf("real kestrin bid: %s, %.3f s before the bid moment\n", bidRun.bidPlaced ? "placed" : "NOT placed",
-                bidRun.landingS);
-    std::printf("real kestrin start to bid page request (%d runs): median %.0f ms, largest %.0f ms\n",
-                int(toMakeBid.size()), median(toMakeBid), maxOf(toMakeBid));
-    std::printf("real kestrin start to bid page served after sign-in (%d runs): median %.0f ms, largest %.0f ms"
+    std::printf("real kestrin bid: %s, %.3f s before the bid moment\n",
+                bidRun.bidPlaced ? "placed" : "NOT placed", bidRun.landingS);
+    std::printf(
+        "real kestrin start to bid page request (%d runs): median %.0f ms, largest %.0f ms\n",
+        int(toMakeBid.size()), median(toMakeBid), maxOf(toMakeBid));
+    std::printf("real kestrin start to bid page served after sign-in (%d runs): median %.0f ms, "
+                "largest %.0f ms"
                 "   (the first countdown tick requests it 3 s after start)  %s\n",
-                int(toBidPage.size()), median(toBidPage), maxOf(toBidPage), startsMet ? "all reached" : "SOME FAILED");
+                int(toBidPage.size()), median(toBidPage), maxOf(toBidPage),
+                startsMet ? "all reached" : "SOME FAILED");
     return delayMet && windowMet && startsMet ? 0 : 1;
 }

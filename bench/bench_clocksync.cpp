@@ -63,8 +63,9 @@ int main(int argc, char *argv[])
     const double truth = -siteAhead * kOneSecond;  // local minus site
 
     testsupport::PracticeSiteProcess site;
-    if (!site.start({QStringLiteral("--offset"), QString::number(siteAhead), QStringLiteral("--latency"),
-                     QString::number(latencyMs), QStringLiteral("--jitter"), QString::number(jitterMs),
+    if (!site.start({QStringLiteral("--offset"), QString::number(siteAhead),
+                     QStringLiteral("--latency"), QString::number(latencyMs),
+                     QStringLiteral("--jitter"), QString::number(jitterMs),
                      QStringLiteral("--zone"), QString::fromUtf8(QTimeZone::systemTimeZoneId())})) {
         std::fprintf(stderr, "bench_clocksync: the practice site did not start\n%s\n",
                      site.stderrOutput().constData());
@@ -91,9 +92,10 @@ int main(int argc, char *argv[])
     int mostProbes = 0;
     double sumRoundTripMs = 0;
 
-    std::printf("site ahead by %.1f s, answers %d ms late plus 0..%d ms; %d rounds\n", siteAhead, latencyMs,
-                jitterMs, rounds);
-    std::printf("round  phase   (a) error   (b) error   (c) error   margin  probes  (a,b) took  (c) took\n");
+    std::printf("site ahead by %.1f s, answers %d ms late plus 0..%d ms; %d rounds\n", siteAhead,
+                latencyMs, jitterMs, rounds);
+    std::printf("round  phase   (a) error   (b) error   (c) error   margin  probes  (a,b) took  "
+                "(c) took\n");
     for (int round = 1; round <= rounds; ++round) {
         const int phase = QRandomGenerator::global()->bounded(1000);
         QThread::msleep(ulong(phase));
@@ -109,11 +111,13 @@ int main(int argc, char *argv[])
             fetched.exec();
             const double localA = systemClock.Now();
             const double offsetB = ClockOffsetFrom(form.DocumentMemo, form.lastTiming(), localA);
-            const double offsetA = localA - SiteSecondFromPage(form.DocumentMemo.join(QStringLiteral("\r\n")));
+            const double offsetA =
+                localA - SiteSecondFromPage(form.DocumentMemo.join(QStringLiteral("\r\n")));
             errorA = (offsetA - truth) * kMsPerDay;
             errorB = (offsetB - truth) * kMsPerDay;
         } catch (const std::exception &e) {
-            std::fprintf(stderr, "bench_clocksync: round %d, the single probe failed: %s\n", round, e.what());
+            std::fprintf(stderr, "bench_clocksync: round %d, the single probe failed: %s\n", round,
+                         e.what());
             return 2;
         }
         const double tookAB = double(took.elapsed());
@@ -124,21 +128,24 @@ int main(int argc, char *argv[])
 
         // (c)
         ClockMeasurement measurement(systemClock, [&](ClockMeasurement::FetchDone done) {
-            site.getTimed(nam, path, clock, [done](bool ok, const QByteArray &body, double sent, double received) {
-                done(ok, QString::fromUtf8(body), sent, received);
-            });
+            site.getTimed(nam, path, clock,
+                          [done](bool ok, const QByteArray &body, double sent, double received) {
+                              done(ok, QString::fromUtf8(body), sent, received);
+                          });
         });
         ClockEstimate estimate;
         QString failure;
         QEventLoop loop;
-        QObject::connect(&measurement, &ClockMeasurement::finished, &loop, [&](const ClockEstimate &e) {
-            estimate = e;
-            loop.quit();
-        });
-        QObject::connect(&measurement, &ClockMeasurement::failed, &loop, [&](const QString &reason) {
-            failure = reason;
-            loop.quit();
-        });
+        QObject::connect(&measurement, &ClockMeasurement::finished, &loop,
+                         [&](const ClockEstimate &e) {
+                             estimate = e;
+                             loop.quit();
+                         });
+        QObject::connect(&measurement, &ClockMeasurement::failed, &loop,
+                         [&](const QString &reason) {
+                             failure = reason;
+                             loop.quit();
+                         });
         took.restart();
         measurement.start();
         loop.exec();
@@ -159,26 +166,36 @@ int main(int argc, char *argv[])
         sumProbes += probes;
         mostProbes = std::max(mostProbes, probes);
 
-        std::printf("%5d  %5d  %+8.0f ms  %+8.0f ms  %+8.1f ms  %5.1f ms  %6d  %7.0f ms  %5.0f ms%s\n", round, phase,
-                    errorA, errorB, errorC, marginMs, probes, tookAB, tookC, estimate.consistent ? "" : "  (inconsistent)");
+        std::printf(
+            "%5d  %5d  %+8.0f ms  %+8.0f ms  %+8.1f ms  %5.1f ms  %6d  %7.0f ms  %5.0f ms%s\n",
+            round, phase, errorA, errorB, errorC, marginMs, probes, tookAB, tookC,
+            estimate.consistent ? "" : "  (inconsistent)");
     }
 
-    std::printf("\nmethod                                       mean |error|  largest |error|  mean time  longest\n");
-    std::printf("(a) original: fetch, 2000 ms pause, clock    %8.1f ms     %8.1f ms    %6.0f ms  %6.0f ms\n",
+    std::printf("\nmethod                                       mean |error|  largest |error|  "
+                "mean time  longest\n");
+    std::printf("(a) original: fetch, 2000 ms pause, clock    %8.1f ms     %8.1f ms    %6.0f ms  "
+                "%6.0f ms\n",
                 original.meanAbs(), original.largest, original.meanMs(), original.largestMs);
-    std::printf("(b) today: midpoint + half a second          %8.1f ms     %8.1f ms    %6.0f ms  %6.0f ms\n",
+    std::printf("(b) today: midpoint + half a second          %8.1f ms     %8.1f ms    %6.0f ms  "
+                "%6.0f ms\n",
                 midpoint.meanAbs(), midpoint.largest, midpoint.meanMs(), midpoint.largestMs);
-    std::printf("(c) narrowed from aimed probes               %8.1f ms     %8.1f ms    %6.0f ms  %6.0f ms\n",
+    std::printf("(c) narrowed from aimed probes               %8.1f ms     %8.1f ms    %6.0f ms  "
+                "%6.0f ms\n",
                 narrowed.meanAbs(), narrowed.largest, narrowed.meanMs(), narrowed.largestMs);
-    std::printf("(a) and (b) share one fetch; its round trip averaged %.1f ms, the rest of their time is the "
+    std::printf("(a) and (b) share one fetch; its round trip averaged %.1f ms, the rest of their "
+                "time is the "
                 "fetcher's pause\n",
                 sumRoundTripMs / rounds);
-    std::printf("(c) margin: mean %.1f ms, largest %.1f ms; error within the margin in %d of %d rounds\n",
-                sumMargin / rounds, largestMargin, withinMargin, rounds);
-    std::printf("(c) probes: mean %.1f, most %d; time beyond (b) as it runs today: %+.0f ms on average\n",
-                double(sumProbes) / rounds, mostProbes, narrowed.meanMs() - midpoint.meanMs());
+    std::printf(
+        "(c) margin: mean %.1f ms, largest %.1f ms; error within the margin in %d of %d rounds\n",
+        sumMargin / rounds, largestMargin, withinMargin, rounds);
+    std::printf(
+        "(c) probes: mean %.1f, most %d; time beyond (b) as it runs today: %+.0f ms on average\n",
+        double(sumProbes) / rounds, mostProbes, narrowed.meanMs() - midpoint.meanMs());
     const bool pass = narrowed.largest < 50.0 && withinMargin == rounds;
-    std::printf("%s: the largest error of (c) must stay under 50 ms, and every error within its margin\n",
-                pass ? "PASS" : "FAIL");
+    std::printf(
+        "%s: the largest error of (c) must stay under 50 ms, and every error within its margin\n",
+        pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;
 }

@@ -77,19 +77,25 @@ int main(int argc, char *argv[])
 
     bool met = true;
     grid.setRows(rows);
-    met &= report("save grid file", medianMs([] {}, [&] { SaveGridFile(trackedauction::kGridFile, grid.gridRows()); }), 10.0);
-    met &= report("load grid file", medianMs([&] { grid.clear(); },
-                                             [&] { grid.setRows(LoadGridFile(trackedauction::kGridFile)); }), 10.0);
+    met &= report(
+        "save grid file",
+        medianMs([] {}, [&] { SaveGridFile(trackedauction::kGridFile, grid.gridRows()); }), 10.0);
+    met &= report("load grid file",
+                  medianMs([&] { grid.clear(); },
+                           [&] { grid.setRows(LoadGridFile(trackedauction::kGridFile)); }),
+                  10.0);
     if (grid.count() != kRows) {
         std::printf("load gave %d rows\n", grid.count());
         return 2;
     }
-    met &= report("Calc ends, every row changing", medianMs(
-        [&] {
-            for (int i = 0; i < kRows; ++i)
-                grid.setSubItem(i, col::Ends, text::NotCalculated);
-        },
-        [&] { grid.refreshEnds(0, clock); }), 10.0);
+    met &= report("Calc ends, every row changing",
+                  medianMs(
+                      [&] {
+                          for (int i = 0; i < kRows; ++i)
+                              grid.setSubItem(i, col::Ends, text::NotCalculated);
+                      },
+                      [&] { grid.refreshEnds(0, clock); }),
+                  10.0);
 
     // A scheduler tick with nothing due: every bid moment lies more than six minutes ahead and
     // "ends" already shows the time left, as on every tick but the first.

@@ -42,7 +42,8 @@ double parseOnce(const QByteArray &answer, qint64 piece, qint64 maxHead, qint64 
     return parser.state() == HttpAnswerParser::State::Complete ? ms : -1;
 }
 
-void report(const char *what, const QByteArray &answer, qint64 piece, qint64 maxHead, qint64 maxBody)
+void report(const char *what, const QByteArray &answer, qint64 piece, qint64 maxHead,
+            qint64 maxBody)
 {
     std::vector<double> times;
     for (int i = 0; i < kRuns; ++i) {
@@ -70,9 +71,10 @@ int main()
     report("1 MB of headers, 1 KiB pieces", headOf(kMiB), 1024, bigLimit, kMiB);
     report("8 MB of headers, 1 KiB pieces", headOf(8 * kMiB), 1024, bigLimit, kMiB);
 
-    const QByteArray body = "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(kMiB) + "\r\n\r\n"
-        + QByteArray(kMiB, 'b');
+    const QByteArray body = "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(kMiB)
+                            + "\r\n\r\n" + QByteArray(kMiB, 'b');
     report("1 MB body, 1-byte pieces", body, 1, HttpAnswerParser::kDefaultMaxHeadBytes, kMiB);
-    report("1 MB body, 64 KiB pieces", body, 64 * 1024, HttpAnswerParser::kDefaultMaxHeadBytes, kMiB);
+    report("1 MB body, 64 KiB pieces", body, 64 * 1024, HttpAnswerParser::kDefaultMaxHeadBytes,
+           kMiB);
     return 0;
 }

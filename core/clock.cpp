@@ -6,7 +6,8 @@ double SystemClock::Now() const
 {
     const qint64 utcMs = QDateTime::currentMSecsSinceEpoch();
     if (!m_offsetKnown || utcMs - m_offsetCheckedAt > 1000 || utcMs < m_offsetCheckedAt) {
-        m_offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime).offsetFromUtc()) * 1000;
+        m_offsetMs =
+            qint64(QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime).offsetFromUtc()) * 1000;
         m_offsetCheckedAt = utcMs;
         m_offsetKnown = true;
     }

@@ -85,7 +85,8 @@ ClockEstimate NarrowClockOffset(const QList<ClockProbe> &probes)
             }
         }
         const double width = upper - lower;
-        const bool better = group.size() > best.size()
+        const bool better =
+            group.size() > best.size()
             || (group.size() == best.size()
                 && (newest > bestNewest || (newest == bestNewest && width < bestWidth)));
         if (better) {
@@ -192,9 +193,10 @@ void ClockMeasurement::plan()
     }
 
     int inFlight = 0;
-    const double overdueMs = roundTrips.isEmpty()
-        ? kOverdueFirstMs
-        : std::max<double>(kOverdueFloorMs, kOverdueRoundTrips * median * kMsPerDay);
+    const double overdueMs =
+        roundTrips.isEmpty()
+            ? kOverdueFirstMs
+            : std::max<double>(kOverdueFloorMs, kOverdueRoundTrips * median * kMsPerDay);
     double soonestOverdue = -1;
     for (int i = 0; i < m_probes.size(); ++i) {
         if (!m_pending[i])
@@ -264,9 +266,11 @@ void ClockMeasurement::answer(int index, bool ok, const QString &pageText, doubl
             probe.siteTime = SiteSecondFromPage(pageText);
             probe.ok = probe.received >= probe.sent;
             if (!probe.ok)
-                m_lastError = QStringLiteral("The official-time fetch reported an answer before its request");
+                m_lastError =
+                    QStringLiteral("The official-time fetch reported an answer before its request");
         } catch (const ConvertError &e) {
-            m_lastError = QStringLiteral("The official-time page holds no readable time: %1").arg(e.message());
+            m_lastError = QStringLiteral("The official-time page holds no readable time: %1")
+                              .arg(e.message());
         }
     }
     plan();
@@ -286,6 +290,7 @@ void ClockMeasurement::finish()
         return;
     }
     emit failed(m_lastError.isEmpty()
-                    ? QStringLiteral("No answer from the official-time page within %1 s").arg(kBudgetMs / 1000)
+                    ? QStringLiteral("No answer from the official-time page within %1 s")
+                          .arg(kBudgetMs / 1000)
                     : m_lastError);
 }

@@ -41,14 +41,14 @@ constexpr double kClockReading = 0.001 / 86400.0;
 ClockInterval ProbeInterval(const ClockProbe &probe);
 
 struct ClockEstimate {
-    bool valid = false;      // false: no probe gave a readable answer
-    double offset = 0;       // days: the middle of the interval
-    double margin = 0;       // days: half its width; the offset is proven within +- margin
+    bool valid = false;  // false: no probe gave a readable answer
+    double offset = 0;   // days: the middle of the interval
+    double margin = 0;   // days: half its width; the offset is proven within +- margin
     ClockInterval interval;
-    int probesUsed = 0;      // readable probes whose intervals were intersected
-    int probesLeftOut = 0;   // readable probes that contradicted the ones used
-    int probesFailed = 0;    // no answer, an unreadable page, or impossible timing
-    bool consistent = false; // every readable probe agreed with every other
+    int probesUsed = 0;       // readable probes whose intervals were intersected
+    int probesLeftOut = 0;    // readable probes that contradicted the ones used
+    int probesFailed = 0;     // no answer, an unreadable page, or impossible timing
+    bool consistent = false;  // every readable probe agreed with every other
 };
 Q_DECLARE_METATYPE(ClockEstimate)
 
@@ -107,7 +107,7 @@ private:
     const Clock &m_clock;
     Fetch m_fetch;
     QList<ClockProbe> m_probes;
-    QList<double> m_issued;    // local moment each probe was handed to the fetch
+    QList<double> m_issued;  // local moment each probe was handed to the fetch
     QList<bool> m_pending;
     QTimer m_sendTimer;
     QTimer m_overdueTimer;

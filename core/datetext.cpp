@@ -35,9 +35,9 @@ QString ExtractSiteTimeText(const QStringList &documentLines)
 
 namespace {
 
-const char *const kMonths[12] = {"January", "February", "March",     "April",
-                                 "May",     "June",     "July",      "August",
-                                 "September", "October", "November", "December"};
+const char *const kMonths[12] = {"January",   "February", "March",    "April",
+                                 "May",       "June",     "July",     "August",
+                                 "September", "October",  "November", "December"};
 
 // 1 to 12 for the month whose name (or its first `letters` letters) is the text; 0 for none.
 int monthIndex(const QString &text, int letters)

@@ -14,19 +14,19 @@ constexpr qint64 kEpochJulianDay = 2415019;
 double Duration(int hours, int minutes, int seconds)
 {
     return (double(hours) * 3600000.0 + double(minutes) * 60000.0 + double(seconds) * 1000.0)
-        / 86400000.0;
+           / 86400000.0;
 }
 
 double EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec)
 {
     const QDate date(year, month, day);
     if (!date.isValid())
-        throw ConvertError(QStringLiteral("'%1-%2-%3' is not a valid date")
-                               .arg(year).arg(month).arg(day));
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59
-        || msec < 0 || msec > 999)
-        throw ConvertError(QStringLiteral("'%1:%2:%3' is not a valid time")
-                               .arg(hour).arg(minute).arg(second));
+        throw ConvertError(
+            QStringLiteral("'%1-%2-%3' is not a valid date").arg(year).arg(month).arg(day));
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0
+        || msec > 999)
+        throw ConvertError(
+            QStringLiteral("'%1:%2:%3' is not a valid time").arg(hour).arg(minute).arg(second));
     const double days = double(date.toJulianDay() - kEpochJulianDay);
     return days + (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + msec) / 86400000.0;
 }

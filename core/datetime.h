@@ -9,7 +9,6 @@ constexpr double kOneSecond = 1.0 / 86400.0;
 double Duration(int hours, int minutes, int seconds);
 
 // Raises ConvertError when the date or the time is out of range.
-double EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                      int msec = 0);
+double EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec = 0);
 double ToDateTime(const QDateTime &local);
 QDateTime FromDateTime(double moment);

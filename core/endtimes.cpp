@@ -56,7 +56,7 @@ QString RemainingTimeText(qint64 minutes)
     if (hours < 1)
         return QString::number(minutes) + QStringLiteral(" m");
     return QString::number(hours) + QStringLiteral(" h ") + QString::number(minutes % 60)
-        + QStringLiteral(" m");
+           + QStringLiteral(" m");
 }
 
 QString RemainingTimeText(double target, double now)

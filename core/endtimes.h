@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-
 // The agent is started this long before the bid moment: 6 minutes, in days.
 double LaunchLeadTime();
 

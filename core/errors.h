@@ -6,7 +6,9 @@
 class CorvaneError : public std::runtime_error {
 public:
     explicit CorvaneError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
     QString message() const { return m_message; }
 
 private:

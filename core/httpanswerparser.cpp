@@ -85,7 +85,8 @@ HttpAnswerParser::State HttpAnswerParser::feed(const char *data, qint64 size)
         case Step::HeaderLine:
         case Step::Trailer:
         case Step::ChunkSize: {
-            const qint64 room = m_step == Step::ChunkSize ? kMaxChunkLineBytes : m_maxHead - m_headBytes;
+            const qint64 room =
+                m_step == Step::ChunkSize ? kMaxChunkLineBytes : m_maxHead - m_headBytes;
             if (!takeLine(p, end, room))
                 break;  // more to come, or failed
             bool ok = true;
@@ -162,9 +163,10 @@ HttpAnswerParser::State HttpAnswerParser::close()
                         ? QStringLiteral("Connection closed before any answer")
                         : QStringLiteral("Connection closed inside the answer's head"));
     case Step::LengthBody:
-        return fail(Failure::Truncated, QStringLiteral("Connection closed after %1 of %2 body bytes")
-                                            .arg(m_body.size())
-                                            .arg(m_body.size() + m_remaining));
+        return fail(Failure::Truncated,
+                    QStringLiteral("Connection closed after %1 of %2 body bytes")
+                        .arg(m_body.size())
+                        .arg(m_body.size() + m_remaining));
     case Step::BodyUntilClose:
     case Step::Trailer:  // every chunk is in; only the trailer's end is missing
         return complete();
@@ -172,7 +174,8 @@ HttpAnswerParser::State HttpAnswerParser::close()
     case Step::ChunkData:
     case Step::ChunkDataEnd:
     case Step::ChunkDataEndLf:
-        return fail(Failure::Truncated, QStringLiteral("Connection closed inside the chunked body"));
+        return fail(Failure::Truncated,
+                    QStringLiteral("Connection closed inside the chunked body"));
     case Step::Done:
         break;
     }
@@ -192,7 +195,8 @@ bool HttpAnswerParser::takeLine(const char *&p, const char *end, qint64 room)
                  QStringLiteral("Chunk size line longer than %1 bytes").arg(kMaxChunkLineBytes));
         else if (m_step == Step::Trailer)
             fail(Failure::TooLarge,
-                 QStringLiteral("The chunked body's trailer is larger than %1 bytes").arg(m_maxHead));
+                 QStringLiteral("The chunked body's trailer is larger than %1 bytes")
+                     .arg(m_maxHead));
         else
             fail(Failure::TooLarge,
                  QStringLiteral("The answer's head is larger than %1 bytes").arg(m_maxHead));
@@ -312,20 +316,23 @@ bool HttpAnswerParser::headEnded()
             for (const QChar c : std::as_const(digits))
                 ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
             if (!ok) {
-                fail(Failure::Malformed, QStringLiteral("Bad Content-Length: %1").arg(excerpt(valueOf(line).toLatin1())));
+                fail(Failure::Malformed, QStringLiteral("Bad Content-Length: %1")
+                                             .arg(excerpt(valueOf(line).toLatin1())));
                 return false;
             }
             while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
                 digits.remove(0, 1);
             if (digits.size() > 18) {
-                fail(Failure::TooLarge, QStringLiteral("A body of %1 bytes is larger than the limit of %2 bytes")
-                                            .arg(excerpt(digits.toLatin1()))
-                                            .arg(m_maxBody));
+                fail(Failure::TooLarge,
+                     QStringLiteral("A body of %1 bytes is larger than the limit of %2 bytes")
+                         .arg(excerpt(digits.toLatin1()))
+                         .arg(m_maxBody));
                 return false;
             }
             const qint64 v = digits.toLongLong();
             if (length >= 0 && v != length) {
-                fail(Failure::Malformed, QStringLiteral("Bad Content-Length: %1").arg(excerpt(valueOf(line).toLatin1())));
+                fail(Failure::Malformed, QStringLiteral("Bad Content-Length: %1")
+                                             .arg(excerpt(valueOf(line).toLatin1())));
                 return false;
             }
             length = v;
@@ -336,8 +343,8 @@ bool HttpAnswerParser::headEnded()
         // Chunked when it is the last coding; otherwise the body runs until the close.
         const QString last = codings.section(QLatin1Char(','), -1).trimmed();
         m_step = last.compare(QLatin1String("chunked"), Qt::CaseInsensitive) == 0
-            ? Step::ChunkSize
-            : Step::BodyUntilClose;
+                     ? Step::ChunkSize
+                     : Step::BodyUntilClose;
         return true;
     }
     if (length < 0) {
@@ -345,9 +352,10 @@ bool HttpAnswerParser::headEnded()
         return true;
     }
     if (length > m_maxBody) {
-        fail(Failure::TooLarge, QStringLiteral("A body of %1 bytes is larger than the limit of %2 bytes")
-                                    .arg(length)
-                                    .arg(m_maxBody));
+        fail(Failure::TooLarge,
+             QStringLiteral("A body of %1 bytes is larger than the limit of %2 bytes")
+                 .arg(length)
+                 .arg(m_maxBody));
         return false;
     }
     if (length == 0) {
@@ -380,7 +388,8 @@ bool HttpAnswerParser::chunkSizeLine()
     for (const char c : std::as_const(text)) {
         size = size * 16 + hexValue(c);
         if (size > room) {
-            fail(Failure::TooLarge, QStringLiteral("The body is larger than %1 bytes").arg(m_maxBody));
+            fail(Failure::TooLarge,
+                 QStringLiteral("The body is larger than %1 bytes").arg(m_maxBody));
             return false;
         }
     }

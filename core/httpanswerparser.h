@@ -74,11 +74,11 @@ private:
     QString m_failureText;
     Step m_step = Step::StatusLine;
 
-    QByteArray m_line;         // the line being read, without its line break
-    qint64 m_lineBytes = 0;    // taken for it so far, line break included
-    qint64 m_headBytes = 0;    // of the head (interim answers included) or of the trailer
+    QByteArray m_line;       // the line being read, without its line break
+    qint64 m_lineBytes = 0;  // taken for it so far, line break included
+    qint64 m_headBytes = 0;  // of the head (interim answers included) or of the trailer
     qint64 m_bytesSeen = 0;
-    qint64 m_remaining = 0;    // of the declared length or of the current chunk
+    qint64 m_remaining = 0;  // of the declared length or of the current chunk
 
     bool m_headComplete = false;
     int m_status = 0;

@@ -74,7 +74,8 @@ HttpGetRequest::~HttpGetRequest()
 void HttpGetRequest::start(const QString &url, const HttpGetOptions &options)
 {
     if (m_running) {
-        qWarning("HttpGetRequest::start: a request is already running; %s ignored", qPrintable(url));
+        qWarning("HttpGetRequest::start: a request is already running; %s ignored",
+                 qPrintable(url));
         return;
     }
     m_options = options;
@@ -110,8 +111,9 @@ void HttpGetRequest::beginExchange(const QUrl &url)
     const bool tls = scheme == QLatin1String("https");
     if (!url.isValid() || (!tls && scheme != QLatin1String("http")) || url.host().isEmpty()) {
         end(httperror::BadAddress,
-            (m_relocations > 0 ? QStringLiteral("Relocation to an address that is not http or https: %1")
-                               : QStringLiteral("Not an http or https address: %1"))
+            (m_relocations > 0
+                 ? QStringLiteral("Relocation to an address that is not http or https: %1")
+                 : QStringLiteral("Not an http or https address: %1"))
                 .arg(url.toString()));
         return;
     }
@@ -165,8 +167,10 @@ void HttpGetRequest::sendRequest()
     if (m_ending || !m_socket)
         return;
     const QString host = m_url.host();
-    QString hostHeader = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
-    const int defaultPort = m_url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    QString hostHeader =
+        host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    const int defaultPort =
+        m_url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
     const int port = m_url.port(defaultPort);
     if (port != defaultPort)
         hostHeader += QLatin1Char(':') + QString::number(port);
@@ -251,8 +255,8 @@ bool HttpGetRequest::headArrived()
             return false;
         }
         if (m_relocations >= m_options.maxRelocations) {
-            end(httperror::TooManyRelocations,
-                QStringLiteral("Too many relocations (more than %1)").arg(m_options.maxRelocations));
+            end(httperror::TooManyRelocations, QStringLiteral("Too many relocations (more than %1)")
+                                                   .arg(m_options.maxRelocations));
             return false;
         }
         ++m_relocations;

@@ -31,14 +31,14 @@ struct HttpGetOptions {
 // the same on every platform.
 namespace httperror {
 constexpr int Aborted = 10004;
-constexpr int BadAddress = 10022;         // not an http or https address, or no TLS for it
+constexpr int BadAddress = 10022;  // not an http or https address, or no TLS for it
 constexpr int Other = 10050;
-constexpr int ConnectionReset = 10054;    // also: closed before the answer was complete
-constexpr int TimedOut = 10060;           // the whole request's time limit
+constexpr int ConnectionReset = 10054;  // also: closed before the answer was complete
+constexpr int TimedOut = 10060;         // the whole request's time limit
 constexpr int ConnectionRefused = 10061;
 constexpr int HostNotFound = 11001;
-constexpr int TooLarge = 10997;           // the head or the body is over its limit
-constexpr int BadAnswer = 10998;          // an answer that does not parse or cannot be followed
+constexpr int TooLarge = 10997;   // the head or the body is over its limit
+constexpr int BadAnswer = 10998;  // an answer that does not parse or cannot be followed
 constexpr int TooManyRelocations = 10999;
 }  // namespace httperror
 
@@ -48,12 +48,12 @@ struct HttpGetResult {
     bool ok = false;
     // 0 on success; the status code for an error status; an httperror number otherwise.
     int error = 0;
-    int statusCode = 0;   // of the last response; 0 when none came
-    QString reasonPhrase; // of the last response, or what went wrong
+    int statusCode = 0;    // of the last response; 0 when none came
+    QString reasonPhrase;  // of the last response, or what went wrong
     QStringList headerLines;
     QString contentType;
-    QString docName;      // the last segment of the final address's path
-    QByteArray body;      // of a complete final answer, also for an error status
+    QString docName;  // the last segment of the final address's path
+    QByteArray body;  // of a complete final answer, also for an error status
     // The clock (HttpGetOptions::clock) when the final request went out and when its
     // answer began.
     double sent = 0;
@@ -100,11 +100,11 @@ private:
     QUrl m_url;
     int m_relocations = 0;
     bool m_running = false;
-    bool m_ending = false;    // the end is decided; its signals are on their way
+    bool m_ending = false;  // the end is decided; its signals are on their way
     bool m_docBegun = false;
     bool m_headSeen = false;  // of the current exchange
     bool m_answerBegun = false;
-    quint64 m_generation = 0; // tells a queued step whether its request is still the one
+    quint64 m_generation = 0;  // tells a queued step whether its request is still the one
     QTimer m_deadline;
     QPointer<QAbstractSocket> m_socket;
     HttpAnswerParser m_parser;

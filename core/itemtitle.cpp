@@ -29,7 +29,7 @@ ItemPageValues ExtractItemPageValues(const QString &pageTitle)
 
     values.endText = endText;
     values.endMoment = DateTextToDateTime(endText);
-    values.auctionId = SingleLine(Copy(pageTitle, p1 + int(kItemMarker.size()) + 1,
-                            p2 - (p1 + int(kItemMarker.size()) + 1)));
+    values.auctionId = SingleLine(
+        Copy(pageTitle, p1 + int(kItemMarker.size()) + 1, p2 - (p1 + int(kItemMarker.size()) + 1)));
     return values;
 }

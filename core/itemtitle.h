@@ -5,8 +5,8 @@
 
 struct ItemPageValues {
     QString description;
-    QString endText;      // MM-DD-YY hh:mm:ss, the month as its number
-    double endMoment = 0; // in the site's time
+    QString endText;       // MM-DD-YY hh:mm:ss, the month as its number
+    double endMoment = 0;  // in the site's time
     QString auctionId;
 };
 

@@ -73,8 +73,9 @@ QString NewBidJobFileName(const QString &auctionId)
     QString id;
     for (const QChar c : auctionId.left(40)) {
         const bool safe = (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('-');
+                          || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                          || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                          || c == QLatin1Char('-');
         id += safe ? c : QLatin1Char('_');
     }
     for (int n = 1;; ++n) {
@@ -112,7 +113,8 @@ bool AgentStarter::Start(const QString &jobFile, QString *error) const
     const QString program = Program();
     if (program.isEmpty()) {
         if (error)
-            *error = QStringLiteral("The bid agent \"kestrin\" was not found in %1, beside %2 or on the PATH.")
+            *error = QStringLiteral(
+                         "The bid agent \"kestrin\" was not found in %1, beside %2 or on the PATH.")
                          .arg(QDir::currentPath(), QCoreApplication::applicationDirPath());
         return false;
     }

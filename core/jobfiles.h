@@ -13,8 +13,15 @@ inline const QString kTimeProbeMarker = QStringLiteral("--eBayTime--");
 inline const QString kBidMarker = QStringLiteral("--autoBid--");
 
 // Line numbers of a bid job.
-enum BidLine { Marker = 0, Description = 1, BidMoment = 2, UserId = 3, Password = 4,
-               Amount = 5, AuctionId = 6 };
+enum BidLine {
+    Marker = 0,
+    Description = 1,
+    BidMoment = 2,
+    UserId = 3,
+    Password = 4,
+    Amount = 5,
+    AuctionId = 6
+};
 
 struct BidJob {
     QString description;

@@ -76,7 +76,8 @@ void PageFetcher::FetchPage(const QString &url, const std::function<void(const Q
     DocumentMemo = QStringList{kSentinel};
     GetButtonClick([this, done] {
         const QString text = DocumentMemo.join(QStringLiteral("\r\n"));
-        m_pause.callOnTimeout(this, [done, text] { done(text); }, Qt::SingleShotConnection);
+        m_pause.callOnTimeout(
+            this, [done, text] { done(text); }, Qt::SingleShotConnection);
         m_pause.start(qMax(0, pauseMs));
     });
 }

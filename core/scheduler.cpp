@@ -14,7 +14,7 @@ AuctionChoice ChooseNextAuction(const QList<TrackedAuction> &rows, double now)
             continue;
         }
         const bool waiting = row.subItem(col::HasLaunched) == text::No
-            && row.subItem(col::Ends) != text::Ended && amount != 0;
+                             && row.subItem(col::Ends) != text::Ended && amount != 0;
         if (!waiting)
             continue;
         double end = 0, bid = 0, launch = 0;

@@ -8,7 +8,7 @@
 #include <QStringList>
 
 struct AuctionChoice {
-    int row = -1;            // the waiting row with the earliest bid moment
+    int row = -1;  // the waiting row with the earliest bid moment
     double bidMoment = 0;
     bool found = false;
     bool launchDue = false;  // its launch moment lies before now

@@ -27,14 +27,14 @@ SiteHosts SiteHosts::Load(const QString &settingsFile)
     const IniFile ini(settingsFile);
     const QString &s = settings::kSiteSection;
     SiteHosts hosts;
-    hosts.search = withoutTrailingSlash(ini.ReadString(s, QStringLiteral("search"),
-                                                       QStringLiteral("http://search.ebay.com")));
-    hosts.item = withoutTrailingSlash(ini.ReadString(s, QStringLiteral("item"),
-                                                     QStringLiteral("http://cgi.ebay.com")));
-    hosts.time = withoutTrailingSlash(ini.ReadString(s, QStringLiteral("time"),
-                                                     QStringLiteral("http://cgi1.ebay.com")));
-    hosts.bid = withoutTrailingSlash(ini.ReadString(s, QStringLiteral("bid"),
-                                                    QStringLiteral("http://offer.ebay.com")));
+    hosts.search = withoutTrailingSlash(
+        ini.ReadString(s, QStringLiteral("search"), QStringLiteral("http://search.ebay.com")));
+    hosts.item = withoutTrailingSlash(
+        ini.ReadString(s, QStringLiteral("item"), QStringLiteral("http://cgi.ebay.com")));
+    hosts.time = withoutTrailingSlash(
+        ini.ReadString(s, QStringLiteral("time"), QStringLiteral("http://cgi1.ebay.com")));
+    hosts.bid = withoutTrailingSlash(
+        ini.ReadString(s, QStringLiteral("bid"), QStringLiteral("http://offer.ebay.com")));
     hosts.connectionKeeper = withoutTrailingSlash(
         ini.ReadString(s, QStringLiteral("conkeep"), QStringLiteral("http://www.corvane.example")));
     return hosts;

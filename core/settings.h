@@ -17,9 +17,9 @@ inline const QString kNxtTip = QStringLiteral("nxtTip");
 
 // Where the main window stood and how wide the grid's columns were, kept between runs.
 inline const QString kLayoutSection = QStringLiteral("layout");
-inline const QString kWindowGeometry = QStringLiteral("window");   // "x,y,width,height"
+inline const QString kWindowGeometry = QStringLiteral("window");  // "x,y,width,height"
 inline const QString kWindowMaximized = QStringLiteral("maximized");
-inline const QString kGridColumns = QStringLiteral("columns");     // widths, comma-separated
+inline const QString kGridColumns = QStringLiteral("columns");  // widths, comma-separated
 
 }  // namespace settings
 

@@ -28,5 +28,11 @@ QStringList SplitLines(const QString &text);
 QByteArray JoinLines(const QList<QByteArray> &lines, bool trailingBreak);
 
 // Text in the locale's narrow encoding, as the files hold it.
-inline QByteArray ToNarrow(const QString &text) { return text.toLocal8Bit(); }
-inline QString FromNarrow(const QByteArray &bytes) { return QString::fromLocal8Bit(bytes); }
+inline QByteArray ToNarrow(const QString &text)
+{
+    return text.toLocal8Bit();
+}
+inline QString FromNarrow(const QByteArray &bytes)
+{
+    return QString::fromLocal8Bit(bytes);
+}

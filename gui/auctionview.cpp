@@ -69,6 +69,6 @@ void SelectRow(QTreeView *view, int row)
         return;
     }
     const QModelIndex at = view->model()->index(row, 0);
-    view->selectionModel()->setCurrentIndex(
-        at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect
+                                                    | QItemSelectionModel::Rows);
 }

@@ -12,8 +12,7 @@ class QWidget;
 class Browser : public QObject {
     Q_OBJECT
 public:
-    template <typename T>
-    using Reply = std::function<void(T)>;
+    template <typename T> using Reply = std::function<void(T)>;
 
     using QObject::QObject;
     ~Browser() override = default;

@@ -8,5 +8,5 @@
 #include <functional>
 
 // done gets the reply or an error message; it is not called once context is gone.
-void CallAsync(const QDBusConnection &bus, const QDBusMessage &call, int timeoutMs, QObject *context,
-               const std::function<void(const QDBusMessage &answer)> &done);
+void CallAsync(const QDBusConnection &bus, const QDBusMessage &call, int timeoutMs,
+               QObject *context, const std::function<void(const QDBusMessage &answer)> &done);

@@ -46,16 +46,17 @@ void DesktopNotifier::askCapabilities()
     m_asking = true;
     CallAsync(m_bus, notificationCall(QStringLiteral("GetCapabilities")), kCallTimeoutMs, this,
               [this](const QDBusMessage &answer) {
-        m_asking = false;
-        if (answer.type() == QDBusMessage::ErrorMessage) {
-            m_pending.clear();
-            fail(answer.errorMessage());
-            return;
-        }
-        m_capabilitiesKnown = true;
-        m_bodyMarkup = answer.arguments().value(0).toStringList().contains(QStringLiteral("body-markup"));
-        sendPending();
-    });
+                  m_asking = false;
+                  if (answer.type() == QDBusMessage::ErrorMessage) {
+                      m_pending.clear();
+                      fail(answer.errorMessage());
+                      return;
+                  }
+                  m_capabilitiesKnown = true;
+                  m_bodyMarkup = answer.arguments().value(0).toStringList().contains(
+                      QStringLiteral("body-markup"));
+                  sendPending();
+              });
 }
 
 void DesktopNotifier::sendPending()

@@ -30,7 +30,7 @@ bool BoxMessages::Ask(const QString &text)
 {
     return QMessageBox::question(QApplication::activeWindow(), boxTitle(), text,
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        == QMessageBox::Yes;
+           == QMessageBox::Yes;
 }
 
 QString BoxMessages::Input(const QString &title, const QString &prompt, const QString &preset)

@@ -12,9 +12,15 @@ namespace {
 
 const int kProbeTimeoutMs = 10000;
 
-QString serviceName() { return QStringLiteral("Corvane"); }
+QString serviceName()
+{
+    return QStringLiteral("Corvane");
+}
 // Named after the settings key that the keyring stands in for.
-QString keyName() { return QStringLiteral("ebPswrd"); }
+QString keyName()
+{
+    return QStringLiteral("ebPswrd");
+}
 
 QDBusMessage secretsCall(const QString &path, const QString &interface, const QString &method)
 {
@@ -85,9 +91,12 @@ void PasswordKeyring::startNext()
         const QString password = read ? read->textData() : QString();
         // Some failures are reported from inside start(); the outcome always comes later
         // than the call that asked for it.
-        QMetaObject::invokeMethod(this, [this, operation, error, detail, password] {
-            finish(operation, error, detail, password);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, operation, error, detail, password] {
+                finish(operation, error, detail, password);
+            },
+            Qt::QueuedConnection);
     });
     job->start();
 }
@@ -136,9 +145,9 @@ void PasswordKeyring::finish(Operation operation, int error, const QString &deta
 // Reads whether the default collection (the one passwords are stored in) is locked.
 void PasswordKeyring::askLockState(const std::function<void(LockState, const QString &)> &done)
 {
-    QDBusMessage readAlias = secretsCall(QStringLiteral("/org/freedesktop/secrets"),
-                                         QStringLiteral("org.freedesktop.Secret.Service"),
-                                         QStringLiteral("ReadAlias"));
+    QDBusMessage readAlias =
+        secretsCall(QStringLiteral("/org/freedesktop/secrets"),
+                    QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
     readAlias << QStringLiteral("default");
     CallAsync(m_bus, readAlias, kProbeTimeoutMs, this, [this, done](const QDBusMessage &alias) {
         if (alias.type() == QDBusMessage::ErrorMessage) {
@@ -150,15 +159,17 @@ void PasswordKeyring::askLockState(const std::function<void(LockState, const QSt
             done(LockState::Open, QString());  // no default collection yet, so none locked
             return;
         }
-        QDBusMessage get = secretsCall(collection, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                       QStringLiteral("Get"));
+        QDBusMessage get = secretsCall(
+            collection, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
         CallAsync(m_bus, get, kProbeTimeoutMs, this, [done](const QDBusMessage &locked) {
             if (locked.type() == QDBusMessage::ErrorMessage)
                 done(LockState::Unreachable, locked.errorMessage());
             else
                 done(locked.arguments().value(0).value<QDBusVariant>().variant().toBool()
-                         ? LockState::Locked : LockState::Open, QString());
+                         ? LockState::Locked
+                         : LockState::Open,
+                     QString());
         });
     });
 }

@@ -56,30 +56,32 @@ void SleepInhibitor::request(const QString &reason)
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
-    call << QStringLiteral("sleep") << QStringLiteral("Corvane") << reason << QStringLiteral("block");
-    CallAsync(m_bus, call, kCallTimeoutMs, this, [this, generation, reason](const QDBusMessage &answer) {
-        // A stale answer's descriptor closes with the reply itself.
-        if (generation != m_generation)
-            return;
-        m_pending = false;
-        if (answer.type() == QDBusMessage::ErrorMessage) {
-            fail(answer.errorMessage());
-            return;
-        }
-        // The reply's copy closes when the reply goes; this one is ours to close.
-        const auto lock = answer.arguments().value(0).value<QDBusUnixFileDescriptor>();
-        const int fd = lock.isValid() ? ::fcntl(lock.fileDescriptor(), F_DUPFD_CLOEXEC, 0) : -1;
-        if (fd < 0) {
-            fail(tr("the login manager gave no lock"));
-            return;
-        }
-        const bool wasHeld = isHeld();
-        closeLock();
-        m_fd = fd;
-        m_heldReason = reason;
-        if (!wasHeld)
-            emit heldChanged(true);
-    });
+    call << QStringLiteral("sleep") << QStringLiteral("Corvane") << reason
+         << QStringLiteral("block");
+    CallAsync(
+        m_bus, call, kCallTimeoutMs, this, [this, generation, reason](const QDBusMessage &answer) {
+            // A stale answer's descriptor closes with the reply itself.
+            if (generation != m_generation)
+                return;
+            m_pending = false;
+            if (answer.type() == QDBusMessage::ErrorMessage) {
+                fail(answer.errorMessage());
+                return;
+            }
+            // The reply's copy closes when the reply goes; this one is ours to close.
+            const auto lock = answer.arguments().value(0).value<QDBusUnixFileDescriptor>();
+            const int fd = lock.isValid() ? ::fcntl(lock.fileDescriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+            if (fd < 0) {
+                fail(tr("the login manager gave no lock"));
+                return;
+            }
+            const bool wasHeld = isHeld();
+            closeLock();
+            m_fd = fd;
+            m_heldReason = reason;
+            if (!wasHeld)
+                emit heldChanged(true);
+        });
 }
 
 void SleepInhibitor::closeLock()

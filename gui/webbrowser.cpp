@@ -103,13 +103,14 @@ void WebBrowser::Form(const QString &name, Reply<int> reply)
 {
     if (answerEmpty([reply] { reply(-1); }))
         return;
-    const QString script = QStringLiteral(
-        "(function() {"
-        "  if (!(document instanceof HTMLDocument) || !document.forms) return -1;"
-        "  var f = document.forms.namedItem(%1);"
-        "  if (!(f instanceof HTMLFormElement)) return -1;"
-        "  return %2.push(f) - 1;"
-        "})()").arg(jsString(name), QLatin1String(kRefs));
+    const QString script =
+        QStringLiteral("(function() {"
+                       "  if (!(document instanceof HTMLDocument) || !document.forms) return -1;"
+                       "  var f = document.forms.namedItem(%1);"
+                       "  if (!(f instanceof HTMLFormElement)) return -1;"
+                       "  return %2.push(f) - 1;"
+                       "})()")
+            .arg(jsString(name), QLatin1String(kRefs));
     Evaluate(script, [reply](const QVariant &v) { reply(v.isValid() ? v.toInt() : -1); });
 }
 
@@ -117,19 +118,23 @@ void WebBrowser::TextField(int form, const QString &name, Reply<int> reply)
 {
     if (answerEmpty([reply] { reply(-1); }))
         return;
-    const QString script = QStringLiteral(
-        "(function() {"
-        "  var f = %3[%2];"
-        "  if (!(f instanceof HTMLFormElement)) return -1;"
-        "  var el = null;"
-        "  for (var i = 0; i < f.elements.length; ++i) {"
-        "    var e = f.elements[i];"
-        "    if (e.name === %1 || e.id === %1) { el = e; break; }"
-        "  }"
-        "  var textTypes = ['text', 'password', 'hidden', 'search', 'email', 'tel', 'url'];"
-        "  if (!(el instanceof HTMLInputElement) || textTypes.indexOf(el.type) < 0) return -1;"
-        "  return %3.push(el) - 1;"
-        "})()").arg(jsString(name)).arg(form).arg(QLatin1String(kRefs));
+    const QString script =
+        QStringLiteral(
+            "(function() {"
+            "  var f = %3[%2];"
+            "  if (!(f instanceof HTMLFormElement)) return -1;"
+            "  var el = null;"
+            "  for (var i = 0; i < f.elements.length; ++i) {"
+            "    var e = f.elements[i];"
+            "    if (e.name === %1 || e.id === %1) { el = e; break; }"
+            "  }"
+            "  var textTypes = ['text', 'password', 'hidden', 'search', 'email', 'tel', 'url'];"
+            "  if (!(el instanceof HTMLInputElement) || textTypes.indexOf(el.type) < 0) return -1;"
+            "  return %3.push(el) - 1;"
+            "})()")
+            .arg(jsString(name))
+            .arg(form)
+            .arg(QLatin1String(kRefs));
     Evaluate(script, [reply](const QVariant &v) { reply(v.isValid() ? v.toInt() : -1); });
 }
 
@@ -137,15 +142,18 @@ void WebBrowser::SetValue(int field, const QString &value, Reply<bool> reply)
 {
     if (answerEmpty([reply] { reply(false); }))
         return;
-    const QString script = QStringLiteral(
-        "(function() {"
-        "  var el = %3[%2];"
-        "  if (!(el instanceof HTMLInputElement)) return false;"
-        "  el.value = %1;"
-        "  el.dispatchEvent(new Event('input', {bubbles: true}));"
-        "  el.dispatchEvent(new Event('change', {bubbles: true}));"
-        "  return true;"
-        "})()").arg(jsString(value)).arg(field).arg(QLatin1String(kRefs));
+    const QString script =
+        QStringLiteral("(function() {"
+                       "  var el = %3[%2];"
+                       "  if (!(el instanceof HTMLInputElement)) return false;"
+                       "  el.value = %1;"
+                       "  el.dispatchEvent(new Event('input', {bubbles: true}));"
+                       "  el.dispatchEvent(new Event('change', {bubbles: true}));"
+                       "  return true;"
+                       "})()")
+            .arg(jsString(value))
+            .arg(field)
+            .arg(QLatin1String(kRefs));
     Evaluate(script, [reply](const QVariant &v) { reply(v.toBool()); });
 }
 
@@ -153,12 +161,13 @@ void WebBrowser::Submit(int form, Reply<bool> reply)
 {
     if (answerEmpty([reply] { reply(false); }))
         return;
-    const QString script = QStringLiteral(
-        "(function() {"
-        "  var f = %2[%1];"
-        "  if (!(f instanceof HTMLFormElement)) return false;"
-        "  f.submit();"
-        "  return true;"
-        "})()").arg(form).arg(QLatin1String(kRefs));
+    const QString script = QStringLiteral("(function() {"
+                                          "  var f = %2[%1];"
+                                          "  if (!(f instanceof HTMLFormElement)) return false;"
+                                          "  f.submit();"
+                                          "  return true;"
+                                          "})()")
+                               .arg(form)
+                               .arg(QLatin1String(kRefs));
     Evaluate(script, [reply](const QVariant &v) { reply(v.toBool()); });
 }

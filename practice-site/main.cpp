@@ -17,33 +17,43 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("practice-site"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("A local imitation of the auction site's pages."));
+    parser.setApplicationDescription(
+        QStringLiteral("A local imitation of the auction site's pages."));
     parser.addHelpOption();
-    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port to listen on (0 = any free one)."),
+    const QCommandLineOption portOpt(QStringLiteral("port"),
+                                     QStringLiteral("Port to listen on (0 = any free one)."),
                                      QStringLiteral("N"), QStringLiteral("8080"));
-    const QCommandLineOption offsetOpt(QStringLiteral("offset"),
-                                       QStringLiteral("Seconds the site clock runs ahead of the local one."),
-                                       QStringLiteral("SECONDS"), QStringLiteral("0"));
-    const QCommandLineOption zoneOpt(QStringLiteral("zone"), QStringLiteral("IANA zone the site shows its clock in."),
+    const QCommandLineOption offsetOpt(
+        QStringLiteral("offset"),
+        QStringLiteral("Seconds the site clock runs ahead of the local one."),
+        QStringLiteral("SECONDS"), QStringLiteral("0"));
+    const QCommandLineOption zoneOpt(QStringLiteral("zone"),
+                                     QStringLiteral("IANA zone the site shows its clock in."),
                                      QStringLiteral("IANA"), QStringLiteral("America/Los_Angeles"));
-    const QCommandLineOption logOpt(QStringLiteral("log"), QStringLiteral("Also append every log line to FILE."),
+    const QCommandLineOption logOpt(QStringLiteral("log"),
+                                    QStringLiteral("Also append every log line to FILE."),
                                     QStringLiteral("FILE"));
-    const QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("The only user ID that signs in."),
+    const QCommandLineOption userOpt(QStringLiteral("user"),
+                                     QStringLiteral("The only user ID that signs in."),
                                      QStringLiteral("ID"));
-    const QCommandLineOption passOpt(QStringLiteral("password"), QStringLiteral("The password for --user."),
+    const QCommandLineOption passOpt(QStringLiteral("password"),
+                                     QStringLiteral("The password for --user."),
                                      QStringLiteral("PW"));
-    const QCommandLineOption auctionOpt(QStringLiteral("auction"),
-                                        QStringLiteral("Create an auction ending SECONDS from now (repeatable)."),
-                                        QStringLiteral("DESCRIPTION|SECONDS"));
-    const QCommandLineOption demoOpt(QStringLiteral("demo"), QStringLiteral("Create a few sample auctions."));
-    const QCommandLineOption latencyOpt(QStringLiteral("latency"),
-                                        QStringLiteral("Hold every answer back by MS milliseconds."),
-                                        QStringLiteral("MS"), QStringLiteral("0"));
-    const QCommandLineOption jitterOpt(QStringLiteral("jitter"),
-                                       QStringLiteral("Hold every answer back by a further random 0 to MS milliseconds."),
-                                       QStringLiteral("MS"), QStringLiteral("0"));
-    parser.addOptions({portOpt, offsetOpt, zoneOpt, logOpt, userOpt, passOpt, auctionOpt, demoOpt, latencyOpt,
-                       jitterOpt});
+    const QCommandLineOption auctionOpt(
+        QStringLiteral("auction"),
+        QStringLiteral("Create an auction ending SECONDS from now (repeatable)."),
+        QStringLiteral("DESCRIPTION|SECONDS"));
+    const QCommandLineOption demoOpt(QStringLiteral("demo"),
+                                     QStringLiteral("Create a few sample auctions."));
+    const QCommandLineOption latencyOpt(
+        QStringLiteral("latency"), QStringLiteral("Hold every answer back by MS milliseconds."),
+        QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption jitterOpt(
+        QStringLiteral("jitter"),
+        QStringLiteral("Hold every answer back by a further random 0 to MS milliseconds."),
+        QStringLiteral("MS"), QStringLiteral("0"));
+    parser.addOptions({portOpt, offsetOpt, zoneOpt, logOpt, userOpt, passOpt, auctionOpt, demoOpt,
+                       latencyOpt, jitterOpt});
     parser.process(app);
 
     auto fail = [](const QString &message) {
@@ -79,7 +89,8 @@ int main(int argc, char *argv[])
         const qsizetype bar = value.lastIndexOf(QLatin1Char('|'));
         const double seconds = value.mid(bar + 1).toDouble(&ok);
         if (bar < 0 || !ok)
-            return fail(QStringLiteral("bad --auction value %1 (want \"DESCRIPTION|SECONDS\")").arg(value));
+            return fail(
+                QStringLiteral("bad --auction value %1 (want \"DESCRIPTION|SECONDS\")").arg(value));
         site.addAuction(value.left(bar), seconds);
     }
     if (parser.isSet(demoOpt)) {

@@ -65,8 +65,8 @@ public:
     bool setLogFile(const QString &path);
     void setEchoToStderr(bool on) { m_echo = on; }
 
-    QDateTime siteNow() const;                    // in the site zone
-    QDateTime siteTimeAt(qint64 localMs) const;   // in the site zone
+    QDateTime siteNow() const;                   // in the site zone
+    QDateTime siteTimeAt(qint64 localMs) const;  // in the site zone
 
     qint64 addAuction(const QString &title, double endsInSeconds);
     const Auction *auction(qint64 item) const;

@@ -10,6 +10,6 @@ $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends \
   ca-certificates cmake make g++ pkg-config file dpkg-dev \
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools \
-  qt6-httpserver-dev qt6-websockets-dev libgl-dev \
+  qt6-httpserver-dev qt6-websockets-dev libgl-dev clang-format \
   libqt6svg6 qt6-qpa-plugins fonts-dejavu-core xdg-utils \
   qtkeychain-qt6-dev libsecret-1-0 dbus-daemon gnome-keyring

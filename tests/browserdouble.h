@@ -8,11 +8,11 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QMap>
-#include <QTimer>
 #include <QPointer>
-#include <QWidget>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <QWidget>
 
 namespace testsupport {
 
@@ -20,7 +20,9 @@ class BrowserDouble : public Browser {
 public:
     struct PageField {
         PageField(const QString &fieldName = QString(), bool isTextInput = true)
-            : name(fieldName), textInput(isTextInput) {}
+            : name(fieldName), textInput(isTextInput)
+        {
+        }
         QString name;
         bool textInput = true;  // false: an element of that name that is not a text input
         QString value;
@@ -28,7 +30,9 @@ public:
     struct PageForm {
         PageForm(const QString &formName = QString(), const QList<PageField> &formFields = {},
                  bool isAForm = true)
-            : name(formName), fields(formFields), isForm(isAForm) {}
+            : name(formName), fields(formFields), isForm(isAForm)
+        {
+        }
         QString name;
         QList<PageField> fields;
         bool isForm = true;  // false: an element of that name that is not a form
@@ -40,7 +44,7 @@ public:
     };
     struct Submission {
         QString form;
-        int formIndex = -1;  // which of the page's forms
+        int formIndex = -1;             // which of the page's forms
         QMap<QString, QString> values;  // the form's fields as they were sent
     };
 
@@ -77,7 +81,8 @@ public:
 
     static PageForm SignInForm(const QString &name = QStringLiteral("SignInForm"))
     {
-        return PageForm{name, {PageField{QStringLiteral("userid")}, PageField{QStringLiteral("pass")}}};
+        return PageForm{name,
+                        {PageField{QStringLiteral("userid")}, PageField{QStringLiteral("pass")}}};
     }
     static PageForm BidForm() { return PageForm{QStringLiteral("PlaceBid"), {}}; }
 
@@ -113,8 +118,7 @@ public:
     ~BrowserDouble() override { delete m_view.data(); }
 
 private:
-    template <typename T>
-    void later(const Reply<T> &reply, const T &value)
+    template <typename T> void later(const Reply<T> &reply, const T &value)
     {
         ++m_pending;
         QTimer::singleShot(0, this, [this, reply, value] {

@@ -17,14 +17,14 @@ namespace testsupport {
 // Takes every message instead of showing it; Input and Ask answer as the test says.
 class MessageRecorder : public Messages {
 public:
-    QStringList messages;  // Message
-    QStringList errors;    // Error
-    QStringList notices;   // Notice
-    QStringList questions; // Ask
-    QStringList prompts;   // Input, as "title|prompt|preset"
-    QStringList all;       // everything told, in order
-    QString answer;        // what Input returns; the preset (Cancel) while it is null
-    bool yes = true;       // what Ask returns
+    QStringList messages;             // Message
+    QStringList errors;               // Error
+    QStringList notices;              // Notice
+    QStringList questions;            // Ask
+    QStringList prompts;              // Input, as "title|prompt|preset"
+    QStringList all;                  // everything told, in order
+    QString answer;                   // what Input returns; the preset (Cancel) while it is null
+    bool yes = true;                  // what Ask returns
     std::function<void()> whileOpen;  // runs inside every message, as a modal loop would
 
     void Message(const QString &text) override;

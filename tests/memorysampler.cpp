@@ -91,7 +91,9 @@ void MemorySampler::sample()
         m_peak.pssKb = pss;
         m_peak.kinds.clear();
         for (int i = 0; i < tree.size(); ++i)
-            m_peak.kinds.append(QStringLiteral("%1 %2 MB").arg(processKind(tree[i])).arg(double(pssOf[i]) / 1024.0, 0, 'f', 1));
+            m_peak.kinds.append(QStringLiteral("%1 %2 MB")
+                                    .arg(processKind(tree[i]))
+                                    .arg(double(pssOf[i]) / 1024.0, 0, 'f', 1));
     }
     m_peak.processes = std::max(m_peak.processes, int(tree.size()));
     ++m_peak.samples;

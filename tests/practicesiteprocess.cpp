@@ -37,11 +37,13 @@ bool PracticeSiteProcess::start(const QStringList &extraArgs)
         return false;
     m_stderrFile.resize(0);
     m_process.setStandardErrorFile(m_stderrFile.fileName(), QIODevice::Append);
-    m_process.start(binPath(QStringLiteral("practice-site")), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
+    m_process.start(binPath(QStringLiteral("practice-site")),
+                    QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
     if (!m_process.waitForStarted(10000))
         return false;
 
-    static const QRegularExpression listening(QStringLiteral("^listening on http://127\\.0\\.0\\.1:(\\d+)"));
+    static const QRegularExpression listening(
+        QStringLiteral("^listening on http://127\\.0\\.0\\.1:(\\d+)"));
     QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
         while (m_process.canReadLine()) {
@@ -85,7 +87,8 @@ QByteArray PracticeSiteProcess::get(const QString &pathAndQuery, int *status, in
     QNetworkAccessManager nam;
     nam.setProxy(QNetworkProxy::NoProxy);
     QNetworkRequest request(QUrl(baseUrl() + pathAndQuery));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = nam.get(request);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -146,10 +149,12 @@ QList<SiteRecord> PracticeSiteProcess::records() const
 }
 
 void PracticeSiteProcess::getTimed(QNetworkAccessManager &nam, const QString &pathAndQuery,
-                                   const std::function<double()> &clock, const TimedDone &done) const
+                                   const std::function<double()> &clock,
+                                   const TimedDone &done) const
 {
     QNetworkRequest request(QUrl(baseUrl() + pathAndQuery));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     const double sent = clock();
     QNetworkReply *reply = nam.get(request);
     // The first sign of the answer on this thread: later than its arrival, never earlier.
@@ -196,7 +201,8 @@ void PracticeSiteProcess::writeHostOverrides(const QString &iniPath) const
     while (text.endsWith("\r\n\r\n") || text == "\r\n")
         text.chop(2);
     const QByteArray base = baseUrl().toUtf8();
-    text += "[site]\r\nsearch=" + base + "\r\nitem=" + base + "\r\ntime=" + base + "\r\nbid=" + base + "\r\n";
+    text += "[site]\r\nsearch=" + base + "\r\nitem=" + base + "\r\ntime=" + base + "\r\nbid=" + base
+            + "\r\n";
     writeFile(iniPath, text);
 }
 

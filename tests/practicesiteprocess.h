@@ -44,16 +44,18 @@ public:
     // status gets the HTTP status, or 0 when there was no answer.
     QByteArray get(const QString &pathAndQuery, int *status = nullptr, int timeoutMs = 10000) const;
 
-    QString createAuction(const QString &title, double endsInSeconds);  // item number, empty on failure
+    QString createAuction(const QString &title,
+                          double endsInSeconds);  // item number, empty on failure
     void setOffset(double seconds);
     QList<SiteRecord> records() const;
 
     // Starts a GET of baseUrl() + pathAndQuery through nam and returns at once; done is called
     // later from the event loop with the body, the moment on clock just before the request was
     // handed to nam, and the moment its answer began to arrive. ok is false without an answer.
-    using TimedDone = std::function<void(bool ok, const QByteArray &body, double sent, double received)>;
-    void getTimed(QNetworkAccessManager &nam, const QString &pathAndQuery, const std::function<double()> &clock,
-                  const TimedDone &done) const;
+    using TimedDone =
+        std::function<void(bool ok, const QByteArray &body, double sent, double received)>;
+    void getTimed(QNetworkAccessManager &nam, const QString &pathAndQuery,
+                  const std::function<double()> &clock, const TimedDone &done) const;
     QByteArray requestLog() const;  // /admin/requests
 
     // Everything the site wrote to stderr so far (its log lines).

@@ -22,10 +22,10 @@ void ManualClock::AdvanceSeconds(double seconds)
 AuctionRow::AuctionRow(const QString &id, double bidMoment)
 {
     m_row.caption = id;
-    m_row.subItems = {QStringLiteral("1 h 0 m"), QStringLiteral("0.00"), QStringLiteral("item ") + id,
-                      QStringLiteral("09-15-08 17:45:12"), QStringLiteral("no"),
-                      FloatToText(bidMoment + 30 * kOneSecond), FloatToText(bidMoment),
-                      FloatToText(bidMoment - 360 * kOneSecond)};
+    m_row.subItems = {QStringLiteral("1 h 0 m"),    QStringLiteral("0.00"),
+                      QStringLiteral("item ") + id, QStringLiteral("09-15-08 17:45:12"),
+                      QStringLiteral("no"),         FloatToText(bidMoment + 30 * kOneSecond),
+                      FloatToText(bidMoment),       FloatToText(bidMoment - 360 * kOneSecond)};
 }
 
 AuctionRow &AuctionRow::set(int subItem, const QString &text)
@@ -71,7 +71,8 @@ QString binPath(const QString &program)
 QList<qint64> processIds()
 {
     QList<qint64> ids;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool numeric = false;
         const qint64 id = entry.toLongLong(&numeric);
@@ -87,7 +88,8 @@ int killProcessesIn(const QString &dir, const QString &program)
     const QString canonical = QFileInfo(dir).canonicalFilePath();
     for (const qint64 id : processIds()) {
         const QString base = QStringLiteral("/proc/%1").arg(id);
-        if (QFileInfo(base + QStringLiteral("/exe")).symLinkTarget().section(QLatin1Char('/'), -1) != program)
+        if (QFileInfo(base + QStringLiteral("/exe")).symLinkTarget().section(QLatin1Char('/'), -1)
+            != program)
             continue;
         if (QFileInfo(base + QStringLiteral("/cwd")).symLinkTarget() != canonical)
             continue;

@@ -3,10 +3,10 @@
 #include "agentjob.h"
 #include "agentwindow.h"
 #include "browserdouble.h"
-#include "guisupport.h"
 #include "countdown.h"
 #include "datetime.h"
 #include "errors.h"
+#include "guisupport.h"
 #include "jobfiles.h"
 #include "numbertext.h"
 #include "pageforms.h"
@@ -16,9 +16,9 @@
 
 #include <QApplication>
 #include <QHostAddress>
-#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTcpServer>
 #include <QTimer>
@@ -58,7 +58,8 @@ void writeSiteHosts(const QString &base)
 {
     testsupport::writeFile(QStringLiteral("windowscorvane.ini"),
                            ("[site]\r\nsearch=" + base + "\r\nitem=" + base + "\r\ntime=" + base
-                            + "\r\nbid=" + base + "\r\n").toUtf8());
+                            + "\r\nbid=" + base + "\r\n")
+                               .toUtf8());
 }
 
 }  // namespace
@@ -125,9 +126,9 @@ void TestAgent::cleanupTestCase()
 
 void TestAgent::startCountdown(TfrmMn &window, const QString &userId, const QString &password)
 {
-    const QByteArray job = bidJob(QStringLiteral("Brass telescope"), FloatToText(kBidMoment),
-                                  userId, password, QStringLiteral("12.50"),
-                                  QStringLiteral("123456"));
+    const QByteArray job =
+        bidJob(QStringLiteral("Brass telescope"), FloatToText(kBidMoment), userId, password,
+               QStringLiteral("12.50"), QStringLiteral("123456"));
     window.job = jobfiles::ParseJob(job);
     window.StartBidJob();
 }
@@ -144,8 +145,8 @@ void TestAgent::agentForm()
     QCOMPARE(window.pos(), QPoint(0, 250));
     QCOMPARE(window.font().family(), QStringLiteral("Tahoma"));
     const QList<QPair<QString, QRect>> fields = {
-        {"Bid_Amount", QRect(24, 24, 121, 21)}, {"Auction_ID", QRect(184, 24, 121, 21)},
-        {"Description", QRect(24, 74, 281, 21)}, {"edtID", QRect(97, 51, 121, 21)},
+        {"Bid_Amount", QRect(24, 24, 121, 21)},   {"Auction_ID", QRect(184, 24, 121, 21)},
+        {"Description", QRect(24, 74, 281, 21)},  {"edtID", QRect(97, 51, 121, 21)},
         {"edtPassword", QRect(24, 113, 121, 21)}, {"edtBidMoment", QRect(224, 51, 121, 21)}};
     for (const auto &[name, geometry] : fields) {
         auto *edit = window.findChild<QLineEdit *>(name);
@@ -234,7 +235,7 @@ void TestAgent::countdownTicks()
         bro.Settle();
         if (tick == 0)
             bro.CompleteDocument();
-    bro.Settle();  // the bid page requested by the first tick has loaded
+        bro.Settle();  // the bid page requested by the first tick has loaded
         QCOMPARE(window.lblSecondsToBid->text(), labels[tick]);
         QCOMPARE(bro.navigations.size(), 1);  // on the first tick, even the confirming one
         const bool confirmed = confirmingTick >= 0 && tick >= confirmingTick;
@@ -303,27 +304,35 @@ void TestAgent::signIn_data()
 
     const QString title = kSignInTitle;
     const Form signIn = BrowserDouble::SignInForm();
-    QTest::newRow("signs in") << title << QList<Form>{signIn} << "alice" << "secret" << 0;
+    QTest::newRow("signs in") << title << QList<Form>{signIn} << "alice"
+                              << "secret" << 0;
     QTest::newRow("first of two sign-in forms")
         << title << QList<Form>{Form{"Search", {Field{"q"}}}, signIn, signIn} << "alice"
         << "secret" << 1;
-    QTest::newRow("empty user id and password") << title << QList<Form>{signIn} << "" << "" << 0;
+    QTest::newRow("empty user id and password") << title << QList<Form>{signIn} << ""
+                                                << "" << 0;
     QTest::newRow("no password field")
-        << title << QList<Form>{Form{"SignInForm", {Field{"userid"}}}} << "alice" << "secret" << -1;
+        << title << QList<Form>{Form{"SignInForm", {Field{"userid"}}}} << "alice"
+        << "secret" << -1;
     QTest::newRow("no user id field")
-        << title << QList<Form>{Form{"SignInForm", {Field{"pass"}}}} << "alice" << "secret" << -1;
+        << title << QList<Form>{Form{"SignInForm", {Field{"pass"}}}} << "alice"
+        << "secret" << -1;
     QTest::newRow("password is no text input")
         << title << QList<Form>{Form{"SignInForm", {Field{"userid"}, Field{"pass", false}}}}
-        << "alice" << "secret" << -1;
+        << "alice"
+        << "secret" << -1;
     QTest::newRow("sign-in form is no form")
         << title << QList<Form>{Form{"SignInForm", {Field{"userid"}, Field{"pass"}}, false}}
-        << "alice" << "secret" << -1;
+        << "alice"
+        << "secret" << -1;
     QTest::newRow("no sign-in form") << title << QList<Form>{BrowserDouble::BidForm()} << "alice"
                                      << "secret" << -1;
     QTest::newRow("title in other letter case")
-        << "Sign In or Register to Continue" << QList<Form>{signIn} << "alice" << "secret" << -1;
+        << "Sign In or Register to Continue" << QList<Form>{signIn} << "alice"
+        << "secret" << -1;
     QTest::newRow("title with a trailing blank")
-        << "Sign in or register to continue " << QList<Form>{signIn} << "alice" << "secret" << -1;
+        << "Sign in or register to continue " << QList<Form>{signIn} << "alice"
+        << "secret" << -1;
     QTest::newRow("another page") << "Review and confirm your bid" << QList<Form>{signIn} << "alice"
                                   << "secret" << -1;
 }
@@ -359,7 +368,7 @@ void TestAgent::signIn()
 
         // A second completion of the same page (a frame, then the page) signs in again.
         bro.CompleteDocument();
-    bro.Settle();
+        bro.Settle();
         QCOMPARE(bro.submissions.size(), 2);
     }
     QVERIFY(rec().all.isEmpty());
@@ -421,17 +430,17 @@ void TestAgent::bidJobFromFile_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("password");
 
-    const QByteArray crlf = bidJob(QStringLiteral("Fountain pen"), FloatToText(kBidMoment),
-                                   QStringLiteral("alice"), QStringLiteral("secret"),
-                                   QStringLiteral("12.50"), QStringLiteral("123456"));
+    const QByteArray crlf =
+        bidJob(QStringLiteral("Fountain pen"), FloatToText(kBidMoment), QStringLiteral("alice"),
+               QStringLiteral("secret"), QStringLiteral("12.50"), QStringLiteral("123456"));
     QByteArray lf = crlf;
     lf.replace("\r\n", "\n");
     QTest::newRow("CR LF") << crlf << "secret";
     QTest::newRow("LF only") << lf << "secret";
-    QTest::newRow("empty password") << bidJob(QStringLiteral("Fountain pen"), FloatToText(kBidMoment),
-                                              QStringLiteral("alice"), QString(),
-                                              QStringLiteral("12.50"), QStringLiteral("123456"))
-                                    << "";
+    QTest::newRow("empty password")
+        << bidJob(QStringLiteral("Fountain pen"), FloatToText(kBidMoment), QStringLiteral("alice"),
+                  QString(), QStringLiteral("12.50"), QStringLiteral("123456"))
+        << "";
 }
 
 void TestAgent::bidJobFromFile()
@@ -513,9 +522,9 @@ void TestAgent::descriptionWithEbayTimeIsABid()
 void TestAgent::passwordLeavesTheDisk()
 {
     TempWorkDir dir;
-    const QByteArray job = bidJob(QStringLiteral("Lamp"), FloatToText(kBidMoment),
-                                  QStringLiteral("alice"), QStringLiteral("s3cret"),
-                                  QStringLiteral("12.50"), QStringLiteral("123456"));
+    const QByteArray job =
+        bidJob(QStringLiteral("Lamp"), FloatToText(kBidMoment), QStringLiteral("alice"),
+               QStringLiteral("s3cret"), QStringLiteral("12.50"), QStringLiteral("123456"));
     testsupport::writeFile(QStringLiteral("BID-123456-1.TDL"), job);
     const jobfiles::Job own = LoadAgentJob(QStringLiteral("BID-123456-1.TDL"));
     QCOMPARE(own.bid.password, QStringLiteral("s3cret"));
@@ -559,8 +568,9 @@ void TestAgent::failedProbeAnswersBeforeItsMessage()
     unattended.show();
     auto messageShown = [] {
         const QWidgetList windows = QApplication::topLevelWidgets();
-        return std::any_of(windows.begin(), windows.end(),
-                           [](QWidget *w) { return qobject_cast<QMessageBox *>(w) && w->isVisible(); });
+        return std::any_of(windows.begin(), windows.end(), [](QWidget *w) {
+            return qobject_cast<QMessageBox *>(w) && w->isVisible();
+        });
     };
     QTRY_VERIFY(messageShown());
     QTRY_VERIFY_WITH_TIMEOUT(!unattended.isVisible(), 10000);
@@ -574,7 +584,8 @@ void TestAgent::siteTimeFromText()
     QCOMPARE(SiteTimeFromText(QStringLiteral("09 10, 2008 19:51:35")),
              EncodeDateTime(2008, 9, 10, 19, 51, 35, 500));
     QVERIFY_THROWS_EXCEPTION(ConvertError, SiteTimeFromText(QString()));
-    QVERIFY_THROWS_EXCEPTION(ConvertError, SiteTimeFromText(QStringLiteral("00 10, 2008 19:51:35")));
+    QVERIFY_THROWS_EXCEPTION(ConvertError,
+                             SiteTimeFromText(QStringLiteral("00 10, 2008 19:51:35")));
 
     FetchTiming timing;
     timing.valid = true;

@@ -17,7 +17,8 @@ private slots:
         for (int reading = 0; reading < 3; ++reading) {
             const double now = clock.Now();
             const double local = ToDateTime(QDateTime::currentDateTime());
-            QVERIFY2(std::fabs(now - local) * 86400 < 1.0, qPrintable(QString::number((now - local) * 86400)));
+            QVERIFY2(std::fabs(now - local) * 86400 < 1.0,
+                     qPrintable(QString::number((now - local) * 86400)));
             const double utc = 25569.0 + double(QDateTime::currentMSecsSinceEpoch()) / 86400000.0;
             const int zone = QDateTime::currentDateTime().offsetFromUtc();
             QVERIFY(std::fabs((now - utc) * 86400 - zone) < 1.0);

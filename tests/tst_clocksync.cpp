@@ -63,7 +63,8 @@ ClockInterval interval(double lowerMs, double upperMs)
 
 QString officialTimeLine(double siteMoment)
 {
-    return QStringLiteral("<p><b>%1</b></p>").arg(practicesite::officialTimeText(FromDateTime(siteMoment)));
+    return QStringLiteral("<p><b>%1</b></p>")
+        .arg(practicesite::officialTimeText(FromDateTime(siteMoment)));
 }
 
 // A site inside the test: the page is made when a fetch starts and its answer comes after a
@@ -133,29 +134,34 @@ void TestClockSync::narrowing_data()
     // The site runs 37.4 s ahead: its second changes at local ...600 ms, and the true offset
     // is -37400 ms. Each probe's interval is (sent - shown - 1 s, received - shown], widened
     // by 1 ms on either side for the clocks' resolution.
-    const ClockProbe a = probe(100, 140, 37);    // (-37901, -36859]
-    const ClockProbe b0 = probe(300, 340, 37);   // (-37701, -36659]
-    const ClockProbe b = probe(580, 620, 38);    // (-38421, -37379]: saw the change
-    const ClockProbe c = probe(1350, 1370, 38);  // (-37651, -36629]
-    const ClockProbe d = probe(1590, 1610, 39);  // (-38411, -37389]: saw the next change
+    const ClockProbe a = probe(100, 140, 37);        // (-37901, -36859]
+    const ClockProbe b0 = probe(300, 340, 37);       // (-37701, -36659]
+    const ClockProbe b = probe(580, 620, 38);        // (-38421, -37379]: saw the change
+    const ClockProbe c = probe(1350, 1370, 38);      // (-37651, -36629]
+    const ClockProbe d = probe(1590, 1610, 39);      // (-38411, -37389]: saw the next change
     const ClockProbe stale = probe(2100, 2140, 37);  // (-35901, -34859]: two seconds behind
 
-    QTest::newRow("one probe") << QList<ClockProbe>{a} << true << -37901.0 << -36859.0 << 1 << 0 << 0;
-    QTest::newRow("no change seen") << QList<ClockProbe>{a, b0} << true << -37701.0 << -36859.0 << 2 << 0 << 0;
-    QTest::newRow("one change") << QList<ClockProbe>{a, b} << true << -37901.0 << -37379.0 << 2 << 0 << 0;
-    QTest::newRow("two changes") << QList<ClockProbe>{a, b, c, d} << true << -37651.0 << -37389.0 << 4 << 0 << 0;
-    QTest::newRow("reordered answers") << QList<ClockProbe>{d, c, a, b} << true << -37651.0 << -37389.0 << 4 << 0
-                                       << 0;
-    QTest::newRow("a failed probe") << QList<ClockProbe>{a, failedProbe(200, 240), b} << true << -37901.0
-                                    << -37379.0 << 2 << 0 << 1;
+    QTest::newRow("one probe") << QList<ClockProbe>{a} << true << -37901.0 << -36859.0 << 1 << 0
+                               << 0;
+    QTest::newRow("no change seen")
+        << QList<ClockProbe>{a, b0} << true << -37701.0 << -36859.0 << 2 << 0 << 0;
+    QTest::newRow("one change") << QList<ClockProbe>{a, b} << true << -37901.0 << -37379.0 << 2 << 0
+                                << 0;
+    QTest::newRow("two changes") << QList<ClockProbe>{a, b, c, d} << true << -37651.0 << -37389.0
+                                 << 4 << 0 << 0;
+    QTest::newRow("reordered answers")
+        << QList<ClockProbe>{d, c, a, b} << true << -37651.0 << -37389.0 << 4 << 0 << 0;
+    QTest::newRow("a failed probe") << QList<ClockProbe>{a, failedProbe(200, 240), b} << true
+                                    << -37901.0 << -37379.0 << 2 << 0 << 1;
     QTest::newRow("an answer before its request counts as failed")
         << QList<ClockProbe>{a, probe(700, 650, 38)} << true << -37901.0 << -36859.0 << 1 << 0 << 1;
     QTest::newRow("a contradiction: the most probes that agree")
         << QList<ClockProbe>{a, stale, b, d} << true << -37901.0 << -37389.0 << 3 << 1 << 0;
-    QTest::newRow("a contradiction of two: the newer probe") << QList<ClockProbe>{stale, a} << true << -35901.0
-                                                             << -34859.0 << 1 << 1 << 0;
-    QTest::newRow("no readable probe") << QList<ClockProbe>{failedProbe(0, 40), failedProbe(500, 540)} << false
-                                       << 0.0 << 0.0 << 0 << 0 << 2;
+    QTest::newRow("a contradiction of two: the newer probe")
+        << QList<ClockProbe>{stale, a} << true << -35901.0 << -34859.0 << 1 << 1 << 0;
+    QTest::newRow("no readable probe")
+        << QList<ClockProbe>{failedProbe(0, 40), failedProbe(500, 540)} << false << 0.0 << 0.0 << 0
+        << 0 << 2;
     QTest::newRow("no probe") << QList<ClockProbe>{} << false << 0.0 << 0.0 << 0 << 0 << 0;
 }
 
@@ -194,16 +200,21 @@ void TestClockSync::nextProbeMoment_data()
 
     // Middle -37640 ms: the site's second changes at local ...360 ms.
     const ClockInterval narrowed = interval(-37901, -37379);
-    QTest::newRow("no interval yet: at once") << ClockInterval() << QList<double>{} << 123.0 << 123.0;
-    QTest::newRow("half a round trip before the change") << narrowed << QList<double>{40} << 150.0 << 340.0;
+    QTest::newRow("no interval yet: at once")
+        << ClockInterval() << QList<double>{} << 123.0 << 123.0;
+    QTest::newRow("half a round trip before the change")
+        << narrowed << QList<double>{40} << 150.0 << 340.0;
     QTest::newRow("on the moment itself") << narrowed << QList<double>{40} << 340.0 << 340.0;
-    QTest::newRow("just missed: the next second") << narrowed << QList<double>{40} << 345.0 << 1340.0;
-    QTest::newRow("the median round trip") << narrowed << QList<double>{30, 200, 50} << 150.0 << 335.0;
-    QTest::newRow("even count: between the middle two") << narrowed << QList<double>{100, 40, 20, 60} << 150.0
-                                                         << 335.0;
+    QTest::newRow("just missed: the next second")
+        << narrowed << QList<double>{40} << 345.0 << 1340.0;
+    QTest::newRow("the median round trip")
+        << narrowed << QList<double>{30, 200, 50} << 150.0 << 335.0;
+    QTest::newRow("even count: between the middle two")
+        << narrowed << QList<double>{100, 40, 20, 60} << 150.0 << 335.0;
     // A site eight hours behind in its zone: the offset carries that too.
-    QTest::newRow("zone difference in the offset") << interval(8 * 3600000.0 + 400, 8 * 3600000.0 + 600)
-                                                   << QList<double>{100} << 460.0 << 1450.0;
+    QTest::newRow("zone difference in the offset")
+        << interval(8 * 3600000.0 + 400, 8 * 3600000.0 + 600) << QList<double>{100} << 460.0
+        << 1450.0;
 }
 
 void TestClockSync::nextProbeMoment()
@@ -224,9 +235,11 @@ void TestClockSync::nextProbeMoment()
 void TestClockSync::siteSecondFromPage()
 {
     // The whole second as shown: no half second added.
-    const QString page = QStringLiteral("<h1>Official time</h1>\r\n<p><b>Sunday, March 16, 2008 14:23:45 PDT</b></p>\r\n");
+    const QString page = QStringLiteral(
+        "<h1>Official time</h1>\r\n<p><b>Sunday, March 16, 2008 14:23:45 PDT</b></p>\r\n");
     QCOMPARE(SiteSecondFromPage(page), EncodeDateTime(2008, 3, 16, 14, 23, 45));
-    QVERIFY_THROWS_EXCEPTION(ConvertError, SiteSecondFromPage(QStringLiteral("<p>Service unavailable</p>")));
+    QVERIFY_THROWS_EXCEPTION(ConvertError,
+                             SiteSecondFromPage(QStringLiteral("<p>Service unavailable</p>")));
 }
 
 void TestClockSync::measurementTakesLateAndFailedAnswers()
@@ -290,21 +303,24 @@ void TestClockSync::measurementWithoutReadableAnswerFails()
 void TestClockSync::answerAfterTheMeasurementIsGone()
 {
     QList<ClockMeasurement::FetchDone> waiting;
-    auto *measurement = new ClockMeasurement(SystemClock::instance(), [&waiting](ClockMeasurement::FetchDone done) {
-        waiting.append(done);
-    });
+    auto *measurement =
+        new ClockMeasurement(SystemClock::instance(), [&waiting](ClockMeasurement::FetchDone done) {
+            waiting.append(done);
+        });
     measurement->start();
     QTRY_VERIFY(!waiting.isEmpty());
     delete measurement;
-    waiting.first()(true, officialTimeLine(SystemClock::instance().Now()), SystemClock::instance().Now(), SystemClock::instance().Now());
+    waiting.first()(true, officialTimeLine(SystemClock::instance().Now()),
+                    SystemClock::instance().Now(), SystemClock::instance().Now());
 }
 
 void TestClockSync::measurementAgainstPracticeSite()
 {
     const double siteAhead = 37.4;
     testsupport::PracticeSiteProcess site;
-    QVERIFY2(site.start({QStringLiteral("--offset"), QString::number(siteAhead), QStringLiteral("--latency"),
-                         QStringLiteral("40"), QStringLiteral("--jitter"), QStringLiteral("20"), QStringLiteral("--zone"),
+    QVERIFY2(site.start({QStringLiteral("--offset"), QString::number(siteAhead),
+                         QStringLiteral("--latency"), QStringLiteral("40"),
+                         QStringLiteral("--jitter"), QStringLiteral("20"), QStringLiteral("--zone"),
                          QString::fromUtf8(QTimeZone::systemTimeZoneId())}),
              site.stderrOutput().constData());
     QNetworkAccessManager nam;
@@ -328,8 +344,8 @@ void TestClockSync::measurementAgainstPracticeSite()
     const ClockEstimate e = finished.first().first().value<ClockEstimate>();
     const double truth = -siteAhead * kOneSecond;
     const double errorMs = (e.offset - truth) * kMsPerDay;
-    qInfo("offset error %+.1f ms, margin %.1f ms, %d probes (%d failed), %lld ms", errorMs, e.margin * kMsPerDay,
-          int(measurement.probes().size()), e.probesFailed, tookMs);
+    qInfo("offset error %+.1f ms, margin %.1f ms, %d probes (%d failed), %lld ms", errorMs,
+          e.margin * kMsPerDay, int(measurement.probes().size()), e.probesFailed, tookMs);
     QVERIFY(e.consistent);
     QVERIFY(std::fabs(errorMs) <= e.margin * kMsPerDay);
     QVERIFY(measurement.probes().size() <= ClockMeasurement::kMaxProbes);

@@ -15,8 +15,10 @@ private slots:
         QTest::newRow("hyphen form") << "03-16-08 14:23:45" << example;
         QTest::newRow("blank form") << "03 16 08 14:23:45" << example;
         QTest::newRow("zone word after") << "03-16-08 14:23:45 PDT)" << example;
-        QTest::newRow("year 00") << "01-01-00 00:00:00" << QDateTime(QDate(2000, 1, 1), QTime(0, 0));
-        QTest::newRow("year 99") << "12-31-99 23:59:59" << QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59));
+        QTest::newRow("year 00") << "01-01-00 00:00:00"
+                                 << QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+        QTest::newRow("year 99") << "12-31-99 23:59:59"
+                                 << QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59));
         QTest::newRow("leading blank in a field") << " 3-16-08 14:23:45" << example;
     }
     void converts()
@@ -60,7 +62,8 @@ private slots:
             << QStringList{"<html>", "<p><b>Sunday, March 16, 2008 14:23:45 PDT</b></p>", "</html>"}
             << "03 16, 2008 14:23:45";
         QTest::newRow("first matching line wins")
-            << QStringList{"<p><b>Wednesday, September 10, 2008 19:51:35 PDT</b></p>", "<p><b>Sunday, March 16, 2008 14:23:45 PDT</b></p>"}
+            << QStringList{"<p><b>Wednesday, September 10, 2008 19:51:35 PDT</b></p>",
+                           "<p><b>Sunday, March 16, 2008 14:23:45 PDT</b></p>"}
             << "09 10, 2008 19:51:35";
         QTest::newRow("no lines") << QStringList{} << "";
         QTest::newRow("short last line") << QStringList{"<html>", "</html>"} << "";
@@ -76,7 +79,8 @@ private slots:
 
     void pageToMoment()
     {
-        const QString text = ExtractSiteTimeText({"<p><b>Sunday, March 16, 2008 14:23:45 PDT</b></p>"});
+        const QString text =
+            ExtractSiteTimeText({"<p><b>Sunday, March 16, 2008 14:23:45 PDT</b></p>"});
         QCOMPARE(DateTextToDateTime(QString(text).replace(", 20", " ")),
                  ToDateTime(QDateTime(QDate(2008, 3, 16), QTime(14, 23, 45))));
     }

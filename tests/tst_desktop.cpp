@@ -9,8 +9,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
-#include <QDBusMetaType>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
@@ -69,19 +69,23 @@ public:
     QString start(const QString &dir)
     {
         const QString config = QDir(dir).filePath(QStringLiteral("bus.conf"));
-        testsupport::writeFile(config, QStringLiteral(
-            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-            "<busconfig>\n"
-            "  <type>session</type>\n"
-            "  <listen>unix:path=%1</listen>\n"
-            "  <auth>EXTERNAL</auth>\n"
-            "  <policy context=\"default\">\n"
-            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-            "    <allow eavesdrop=\"true\"/>\n"
-            "    <allow own=\"*\"/>\n"
-            "  </policy>\n"
-            "</busconfig>\n").arg(QDir(dir).filePath(QStringLiteral("bus"))).toUtf8());
+        testsupport::writeFile(
+            config,
+            QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
+                           "Configuration 1.0//EN\"\n"
+                           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                           "<busconfig>\n"
+                           "  <type>session</type>\n"
+                           "  <listen>unix:path=%1</listen>\n"
+                           "  <auth>EXTERNAL</auth>\n"
+                           "  <policy context=\"default\">\n"
+                           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                           "    <allow eavesdrop=\"true\"/>\n"
+                           "    <allow own=\"*\"/>\n"
+                           "  </policy>\n"
+                           "</busconfig>\n")
+                .arg(QDir(dir).filePath(QStringLiteral("bus")))
+                .toUtf8());
         m_daemon.setChildProcessModifier(endWithParent);
         m_daemon.start(QStringLiteral("dbus-daemon"),
                        {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
@@ -122,7 +126,8 @@ public:
 
     QString start(const QString &busAddress, const QString &home)
     {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+        const QString program =
+            QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
         if (program.isEmpty())
             return QStringLiteral("gnome-keyring-daemon is not installed");
         QDir(home).mkpath(QStringLiteral("run"));
@@ -133,7 +138,8 @@ public:
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir(home).filePath(QStringLiteral("run")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home).filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                   QDir(home).filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), QDir(home).filePath(QStringLiteral("cache")));
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -191,7 +197,8 @@ public:
 public slots:
     QStringList GetCapabilities() { return capabilities; }
     uint Notify(const QString &appName, uint, const QString &appIcon, const QString &summary,
-                const QString &body, const QStringList &, const QVariantMap &hints, int expireTimeout)
+                const QString &body, const QStringList &, const QVariantMap &hints,
+                int expireTimeout)
     {
         if (refuse) {
             sendErrorReply(QDBusError::Failed, QStringLiteral("the stand-in shows nothing"));
@@ -287,19 +294,29 @@ class TestDesktop : public QObject {
                && bus.registerService(service);
     }
 
-    static QDBusConnection noBus() { return QDBusConnection(QStringLiteral("corvane-test-no-bus")); }
+    static QDBusConnection noBus()
+    {
+        return QDBusConnection(QStringLiteral("corvane-test-no-bus"));
+    }
 
     QString startKeyring()
     {
         if (m_keyring.isRunning())
             return QString();
-        const QString error = m_keyring.start(m_bus.address(), m_dir.filePath(QStringLiteral("home")));
+        const QString error =
+            m_keyring.start(m_bus.address(), m_dir.filePath(QStringLiteral("home")));
         if (!error.isEmpty())
             return error;
         QDBusConnection bus = connection();
-        if (!QTest::qWaitFor([&] { return bus.interface()->isServiceRegistered(
-                                          QStringLiteral("org.freedesktop.secrets")).value(); }, 10000))
-            return QStringLiteral("the keyring daemon did not come onto the bus: ") + m_keyring.errorOutput();
+        if (!QTest::qWaitFor(
+                [&] {
+                    return bus.interface()
+                        ->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))
+                        .value();
+                },
+                10000))
+            return QStringLiteral("the keyring daemon did not come onto the bus: ")
+                   + m_keyring.errorOutput();
         return QString();
     }
 
@@ -318,8 +335,9 @@ class TestDesktop : public QObject {
     QString unlockWithLoginPassword(const QString &collection)
     {
         QDBusConnection bus = connection();
-        QDBusMessage open = QDBusMessage::createMethodCall(
-            "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "OpenSession");
+        QDBusMessage open =
+            QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                           "org.freedesktop.Secret.Service", "OpenSession");
         open << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
         const QDBusMessage opened = bus.call(open);
         if (opened.type() != QDBusMessage::ReplyMessage)
@@ -328,30 +346,38 @@ class TestDesktop : public QObject {
                             QByteArray(kLoginPassword), QStringLiteral("text/plain")};
         QDBusMessage unlock = QDBusMessage::createMethodCall(
             "org.freedesktop.secrets", "/org/freedesktop/secrets",
-            "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword");
+            "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+            "UnlockWithMasterPassword");
         unlock << QVariant::fromValue(QDBusObjectPath(collection)) << QVariant::fromValue(secret);
         const QDBusMessage unlocked = bus.call(unlock);
         return unlocked.type() == QDBusMessage::ReplyMessage ? QString() : unlocked.errorMessage();
     }
 
     // Runs the requests and gives their outcomes, one line each, in the order they came.
-    static QStringList outcomes(PasswordKeyring &keyring, const std::function<void()> &requests, int count)
+    static QStringList outcomes(PasswordKeyring &keyring, const std::function<void()> &requests,
+                                int count)
     {
         QStringList lines;
         QObject context;
         QObject::connect(&keyring, &PasswordKeyring::stored, &context, [&] { lines << "stored"; });
-        QObject::connect(&keyring, &PasswordKeyring::removed, &context, [&] { lines << "removed"; });
+        QObject::connect(&keyring, &PasswordKeyring::removed, &context,
+                         [&] { lines << "removed"; });
         QObject::connect(&keyring, &PasswordKeyring::loaded, &context,
                          [&](const QString &password) { lines << "loaded " + password; });
-        QObject::connect(&keyring, &PasswordKeyring::failed, &context,
-                         [&](PasswordKeyring::Operation operation, PasswordKeyring::Problem problem,
-                             const QString &message) {
-            lines << QStringLiteral("%1 failed: %2")
-                         .arg(QLatin1String(QMetaEnum::fromType<PasswordKeyring::Operation>().valueToKey(operation)),
-                              QLatin1String(QMetaEnum::fromType<PasswordKeyring::Problem>().valueToKey(problem)));
-            if (message.isEmpty())
-                lines << "without a message";
-        });
+        QObject::connect(
+            &keyring, &PasswordKeyring::failed, &context,
+            [&](PasswordKeyring::Operation operation, PasswordKeyring::Problem problem,
+                const QString &message) {
+                lines << QStringLiteral("%1 failed: %2")
+                             .arg(QLatin1String(
+                                      QMetaEnum::fromType<PasswordKeyring::Operation>().valueToKey(
+                                          operation)),
+                                  QLatin1String(
+                                      QMetaEnum::fromType<PasswordKeyring::Problem>().valueToKey(
+                                          problem)));
+                if (message.isEmpty())
+                    lines << "without a message";
+            });
         requests();
         if (!QTest::qWaitFor([&] { return lines.size() >= count; }, 15000))
             lines << "no further outcome";
@@ -393,8 +419,8 @@ private slots:
         QTest::addColumn<QStringList>("capabilities");
         QTest::addColumn<QString>("body");
         QTest::newRow("plain text service") << QStringList{"body"} << "Brass lamp & <shade>";
-        QTest::newRow("markup service") << QStringList{"body", "body-markup"}
-                                        << "Brass lamp &amp; &lt;shade&gt;";
+        QTest::newRow("markup service")
+            << QStringList{"body", "body-markup"} << "Brass lamp &amp; &lt;shade&gt;";
     }
     void notificationNamesAuctionAndOutcome()
     {
@@ -434,9 +460,12 @@ private slots:
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("no notification service") << "absent" << "org.freedesktop.Notifications";
-        QTest::newRow("service answers with an error") << "refuses" << "the stand-in shows nothing";
-        QTest::newRow("no bus") << "no bus" << "";
+        QTest::newRow("no notification service") << "absent"
+                                                 << "org.freedesktop.Notifications";
+        QTest::newRow("service answers with an error") << "refuses"
+                                                       << "the stand-in shows nothing";
+        QTest::newRow("no bus") << "no bus"
+                                << "";
     }
     void notificationsUnavailableAreToldOnce()
     {
@@ -445,7 +474,8 @@ private slots:
         NotificationService service;
         service.refuse = true;
         if (setup == "refuses")
-            QVERIFY(serve(&service, "/org/freedesktop/Notifications", "org.freedesktop.Notifications"));
+            QVERIFY(
+                serve(&service, "/org/freedesktop/Notifications", "org.freedesktop.Notifications"));
 
         DesktopNotifier notifier(setup == "no bus" ? noBus() : connection());
         QSignalSpy unavailable(&notifier, &DesktopNotifier::unavailable);
@@ -504,11 +534,14 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<int>("requests");
         QTest::addColumn<QStringList>("openAtEnd");
-        QTest::newRow("reason changed before the answer") << QStringList{"A", "B"} << 2 << QStringList{"B"};
-        QTest::newRow("released before the answer") << QStringList{"A", "release"} << 1 << QStringList{};
-        QTest::newRow("released and held again") << QStringList{"A", "release", "B"} << 2 << QStringList{"B"};
-        QTest::newRow("changed and changed back") << QStringList{"A", "settle", "B", "A"} << 2
-                                                  << QStringList{"A"};
+        QTest::newRow("reason changed before the answer")
+            << QStringList{"A", "B"} << 2 << QStringList{"B"};
+        QTest::newRow("released before the answer")
+            << QStringList{"A", "release"} << 1 << QStringList{};
+        QTest::newRow("released and held again")
+            << QStringList{"A", "release", "B"} << 2 << QStringList{"B"};
+        QTest::newRow("changed and changed back")
+            << QStringList{"A", "settle", "B", "A"} << 2 << QStringList{"A"};
     }
     void inhibitorAnswersOvertakenByLaterCalls()
     {
@@ -548,9 +581,12 @@ private slots:
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("no login manager") << "absent" << "org.freedesktop.login1";
-        QTest::newRow("access refused") << "refuses" << "Permission denied";
-        QTest::newRow("no bus") << "no bus" << "";
+        QTest::newRow("no login manager") << "absent"
+                                          << "org.freedesktop.login1";
+        QTest::newRow("access refused") << "refuses"
+                                        << "Permission denied";
+        QTest::newRow("no bus") << "no bus"
+                                << "";
     }
     void inhibitorUnavailableIsToldOnce()
     {
@@ -585,21 +621,27 @@ private slots:
     {
         QVERIFY(!m_keyring.isRunning());
         PasswordKeyring keyring(connection());
-        const QStringList lines = outcomes(keyring, [&] {
-            keyring.store("secret");
-            keyring.load();
-            keyring.remove();
-        }, 3);
+        const QStringList lines = outcomes(
+            keyring,
+            [&] {
+                keyring.store("secret");
+                keyring.load();
+                keyring.remove();
+            },
+            3);
         QCOMPARE(lines, QStringList({"Store failed: Unavailable", "Load failed: Unavailable",
                                      "Remove failed: Unavailable"}));
 
         QString message;
         connect(&keyring, &PasswordKeyring::failed, this,
-                [&](PasswordKeyring::Operation, PasswordKeyring::Problem, const QString &text) { message = text; });
+                [&](PasswordKeyring::Operation, PasswordKeyring::Problem, const QString &text) {
+                    message = text;
+                });
         keyring.load();
         QCOMPARE(message, QString());  // told through the event loop, never from the call
         QTRY_VERIFY(!message.isEmpty());
-        QVERIFY2(message.contains("keyring") && message.contains("org.freedesktop.secrets"), qPrintable(message));
+        QVERIFY2(message.contains("keyring") && message.contains("org.freedesktop.secrets"),
+                 qPrintable(message));
     }
 
     void keyringKeepsThePassword()
@@ -612,27 +654,36 @@ private slots:
         PasswordKeyring keyring(connection());
         const QString password = QString::fromUtf8("pä ss&wörd <1>");
         // Queued all at once: the outcomes come back one by one, in order.
-        QCOMPARE(outcomes(keyring, [&] {
-                     keyring.load();
-                     keyring.store(password);
-                     keyring.load();
-                 }, 3),
+        QCOMPARE(outcomes(
+                     keyring,
+                     [&] {
+                         keyring.load();
+                         keyring.store(password);
+                         keyring.load();
+                     },
+                     3),
                  QStringList({"Load failed: NotStored", "stored", "loaded " + password}));
 
         // Kept in the keyring, not in the object: another one reads it, and a second store
         // replaces it rather than adding a second entry.
         PasswordKeyring other(connection());
-        QCOMPARE(outcomes(other, [&] {
-                     other.load();
-                     other.store("second");
-                 }, 2),
+        QCOMPARE(outcomes(
+                     other,
+                     [&] {
+                         other.load();
+                         other.store("second");
+                     },
+                     2),
                  QStringList({"loaded " + password, "stored"}));
-        QCOMPARE(outcomes(keyring, [&] {
-                     keyring.load();
-                     keyring.remove();
-                     keyring.load();
-                     keyring.remove();
-                 }, 4),
+        QCOMPARE(outcomes(
+                     keyring,
+                     [&] {
+                         keyring.load();
+                         keyring.remove();
+                         keyring.load();
+                         keyring.remove();
+                     },
+                     4),
                  QStringList({"loaded second", "removed", "Load failed: NotStored", "removed"}));
     }
 
@@ -644,12 +695,15 @@ private slots:
         QVERIFY2(error.isEmpty(), qPrintable(error));
 
         PasswordKeyring keyring(connection());
-        QCOMPARE(outcomes(keyring, [&] { keyring.store("kept"); }, 1), QStringList({"stored"}));
+        QCOMPARE(outcomes(
+                     keyring, [&] { keyring.store("kept"); }, 1),
+                 QStringList({"stored"}));
 
         const QString collection = defaultCollection();
         QVERIFY(!collection.isEmpty());
-        QDBusMessage lock = QDBusMessage::createMethodCall(
-            "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock");
+        QDBusMessage lock =
+            QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                           "org.freedesktop.Secret.Service", "Lock");
         lock << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(collection)});
         const QDBusMessage locked = connection().call(lock);
         QVERIFY2(locked.type() == QDBusMessage::ReplyMessage, qPrintable(locked.errorMessage()));
@@ -658,20 +712,28 @@ private slots:
         // what a user dismissing it looks like.
         QString message;
         connect(&keyring, &PasswordKeyring::failed, this,
-                [&](PasswordKeyring::Operation, PasswordKeyring::Problem, const QString &text) { message = text; });
-        QCOMPARE(outcomes(keyring, [&] {
-                     keyring.store("replaced");
-                     keyring.load();
-                     keyring.remove();
-                 }, 3),
-                 QStringList({"Store failed: Locked", "Load failed: Locked", "Remove failed: Locked"}));
+                [&](PasswordKeyring::Operation, PasswordKeyring::Problem, const QString &text) {
+                    message = text;
+                });
+        QCOMPARE(
+            outcomes(
+                keyring,
+                [&] {
+                    keyring.store("replaced");
+                    keyring.load();
+                    keyring.remove();
+                },
+                3),
+            QStringList({"Store failed: Locked", "Load failed: Locked", "Remove failed: Locked"}));
         QVERIFY2(message.contains("locked"), qPrintable(message));
 
         // Neither the store nor the removal touched the locked keyring: unlocked again, it
         // still holds the first password.
         const QString unlockError = unlockWithLoginPassword(collection);
         QVERIFY2(unlockError.isEmpty(), qPrintable(unlockError));
-        QCOMPARE(outcomes(keyring, [&] { keyring.load(); }, 1), QStringList({"loaded kept"}));
+        QCOMPARE(outcomes(
+                     keyring, [&] { keyring.load(); }, 1),
+                 QStringList({"loaded kept"}));
     }
 };
 

@@ -1,11 +1,11 @@
 // One auction's whole road with the real programs: the tracker's browser opens an item page
 // of the practice site, "Add" puts it in the grid, a scheduler tick starts the real kestrin,
 // which signs in and confirms the bid a few seconds before the bid moment.
-#include "guisupport.h"
-#include "mainwindow.h"
 #include "auctionmodel.h"
 #include "browser.h"
 #include "datetime.h"
+#include "guisupport.h"
+#include "mainwindow.h"
 #include "numbertext.h"
 #include "practicesiteprocess.h"
 #include "settings.h"
@@ -13,8 +13,8 @@
 #include "trackedauction.h"
 #include "zazaza.h"
 
-#include <QSignalSpy>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimeZone>
 #include <QtTest>
@@ -33,8 +33,8 @@ private slots:
         ProcessReaper reaper(dir.path(), "kestrin");
         PracticeSiteProcess site;
         // The site shows its clock in our zone and in step with ours, so the clock offset is 0.
-        QVERIFY(site.start({"--zone", QString::fromLatin1(QTimeZone::systemTimeZoneId()),
-                            "--user", "alice", "--password", "s3cret pass"}));
+        QVERIFY(site.start({"--zone", QString::fromLatin1(QTimeZone::systemTimeZoneId()), "--user",
+                            "alice", "--password", "s3cret pass"}));
         site.writeHostOverrides("windowscorvane.ini");
         const int bidOffset = 30;
         const QString item = site.createAuction("Fountain pen", bidOffset + 22);
@@ -54,10 +54,13 @@ private slots:
         main.bro->Navigate(siteaddress::ItemView(SiteHosts::Load(), item));
         QVERIFY(loaded.wait(30000));
         QString title;
-        QTRY_VERIFY_WITH_TIMEOUT((main.bro->Title([&](const QString &t) { title = t; }), title.contains(" end time ")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (main.bro->Title([&](const QString &t) { title = t; }), title.contains(" end time ")),
+            10000);
 
         main.btnAddClick();
-        QTRY_COMPARE(messages, QStringList{"Item added.  Right click to enter a snipe bid amount."});
+        QTRY_COMPARE(messages,
+                     QStringList{"Item added.  Right click to enter a snipe bid amount."});
         QCOMPARE(main.pgCntrl->currentIndex(), 0);
         QCOMPARE(main.Auctions->count(), 1);
         const TrackedAuction &added = main.Auctions->row(0);
@@ -89,8 +92,11 @@ private slots:
                 QCOMPARE(r.amount, QStringLiteral("12.50"));
                 // Confirmed between 4 and 1 seconds before the bid moment on the site's clock
                 // (the end as the item page states it, in whole seconds, less the bid offset).
-                const double received = ToDateTime(QDateTime::fromString(r.siteTime, "yyyy-MM-dd hh:mm:ss.zzz"));
-                const double siteBidMoment = TextToFloat(main.Auctions->row(0).subItem(col::EndMoment)) - bidOffset * kOneSecond;
+                const double received =
+                    ToDateTime(QDateTime::fromString(r.siteTime, "yyyy-MM-dd hh:mm:ss.zzz"));
+                const double siteBidMoment =
+                    TextToFloat(main.Auctions->row(0).subItem(col::EndMoment))
+                    - bidOffset * kOneSecond;
                 const double beforeBidMoment = (siteBidMoment - received) * 86400;
                 QVERIFY2(beforeBidMoment >= 0.95 && beforeBidMoment <= 4.05,
                          qPrintable(QString::number(beforeBidMoment)));

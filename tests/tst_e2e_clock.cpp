@@ -1,13 +1,13 @@
 // The tracker's start-up and scheduler with the real kestrin against the practice site.
 #include "auctionmodel.h"
-#include "guisupport.h"
-#include "mainwindow.h"
 #include "browserdouble.h"
-#include "startupwindow.h"
 #include "datetime.h"
+#include "guisupport.h"
 #include "jobfiles.h"
+#include "mainwindow.h"
 #include "numbertext.h"
 #include "practicesiteprocess.h"
+#include "startupwindow.h"
 #include "testsupport.h"
 #include "trackedauction.h"
 #include "zazaza.h"
@@ -36,7 +36,8 @@ private slots:
         TempWorkDir dir;
         ProcessReaper reaper(dir.path(), "kestrin");
         PracticeSiteProcess site;
-        QVERIFY(site.start({"--offset", "37", "--zone", QString::fromLatin1(QTimeZone::systemTimeZoneId())}));
+        QVERIFY(site.start(
+            {"--offset", "37", "--zone", QString::fromLatin1(QTimeZone::systemTimeZoneId())}));
         site.writeHostOverrides("windowscorvane.ini");
         writeNoTips();
 
@@ -117,7 +118,8 @@ private slots:
         TfrmMn main(&bro, m_env->withSystemClock());
         main.edtEbId->setText("alice");
         main.edtEbPswrd->setText("secret");
-        const double bid = SystemClock::instance().Now() + 300 * kOneSecond;  // due: launch moment 1 minute ago
+        const double bid =
+            SystemClock::instance().Now() + 300 * kOneSecond;  // due: launch moment 1 minute ago
         main.Auctions->setRows({
             AuctionRow("1", bid - 200 * kOneSecond).amount("0").description("Tracked only"),
             AuctionRow(item, bid).amount("25.00").description("Brass telescope"),
@@ -130,7 +132,8 @@ private slots:
         QVERIFY(messages().isEmpty());
 
         // The agent's first countdown tick asks for the bid page of this item and amount.
-        QTRY_VERIFY_WITH_TIMEOUT(site.requestLog().contains("MfcISAPICommand=MakeBid&item=" + item.toLatin1()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            site.requestLog().contains("MfcISAPICommand=MakeBid&item=" + item.toLatin1()), 30000);
         QVERIFY(site.requestLog().contains("maxbid=25.00"));
         // The agent took its own job file, password and all, off the disk.
         QTRY_VERIFY(QDir().entryList({"BID-*.TDL"}, QDir::Files).isEmpty());

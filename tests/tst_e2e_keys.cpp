@@ -1,8 +1,8 @@
 // Keys and mouse in the tracker's embedded browser: Enter in a page's text field reaches the
 // page, while a right press on the page is consumed (no context menu to navigate away).
+#include "browser.h"
 #include "guisupport.h"
 #include "mainwindow.h"
-#include "browser.h"
 #include "practicesiteprocess.h"
 #include "settings.h"
 #include "testsupport.h"
@@ -57,8 +57,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(site.requestLog().contains("satitle=lamp"), 5000);
 
         // A right press on the page goes nowhere: no menu of the page's own appears.
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 50), page->mapToGlobal(QPointF(50, 50)),
-                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 50),
+                          page->mapToGlobal(QPointF(50, 50)), Qt::RightButton, Qt::RightButton,
+                          Qt::NoModifier);
         QApplication::sendEvent(page, &press);
         QTest::qWait(300);
         QVERIFY(!QApplication::activePopupWidget());

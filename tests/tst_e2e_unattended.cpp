@@ -1,13 +1,13 @@
 // Sniping with nobody at the machine: the tracker's own code with stand-in agents and with the
 // real kestrin against the practice site. No auction may lose its bid or get two.
 #include "auctionmodel.h"
-#include "guisupport.h"
-#include "mainwindow.h"
 #include "browser.h"
 #include "browserdouble.h"
 #include "datetime.h"
+#include "guisupport.h"
 #include "instancelock.h"
 #include "jobfiles.h"
+#include "mainwindow.h"
 #include "numbertext.h"
 #include "practicesiteprocess.h"
 #include "settings.h"
@@ -82,7 +82,8 @@ private slots:
     void threeDueAuctionsEachTakenOnce()
     {
         TempWorkDir dir;
-        WriteAgentScript("#!/bin/sh\nsleep 3\ntail -n 1 \"$1\" > \"taken-$$\"\n");
+        WriteAgentScript(
+            "#!/bin/sh\nsleep 3\ntail -n 1 \"$1\" > \"part-$$\" && mv \"part-$$\" \"taken-$$\"\n");
         BrowserDouble bro;
         TfrmMn main(&bro, m_env->withSystemClock());
         main.Auctions->setRows({dueRow("1", "5"), dueRow("2", "6"), dueRow("3", "7")});
@@ -96,7 +97,8 @@ private slots:
     void unreadableRowHoldsUpNothing()
     {
         TempWorkDir dir;
-        WriteAgentScript("#!/bin/sh\ntail -n 1 \"$1\" > \"taken-$$\"\n");
+        WriteAgentScript(
+            "#!/bin/sh\ntail -n 1 \"$1\" > \"part-$$\" && mv \"part-$$\" \"taken-$$\"\n");
         Environment env = m_env->withSystemClock();
         env.messages = &BoxMessages::instance();
         BrowserDouble bro;
@@ -130,8 +132,10 @@ private slots:
         site.writeHostOverrides(settings::kFileName);
         const QString item = site.createAuction("Pocket watch", 90);
         QVERIFY(!item.isEmpty());
-        jobfiles::BidJob job{"Pocket watch", FloatToText(SystemClock::instance().Now() - 8 * kOneSecond),
-                             "alice", "pw", "31.00", item};
+        jobfiles::BidJob job{
+            "Pocket watch", FloatToText(SystemClock::instance().Now() - 8 * kOneSecond),
+            "alice",        "pw",
+            "31.00",        item};
         const QString jobFile = jobfiles::NewBidJobFileName(item);
         jobfiles::WriteJobFile(jobFile, jobfiles::ComposeBidJob(job));
         QString reason;
@@ -156,8 +160,8 @@ private slots:
         TempWorkDir dir;
         ProcessReaper reaper(dir.path(), "kestrin");
         PracticeSiteProcess site;
-        QVERIFY(site.start({"--zone", QString::fromLatin1(QTimeZone::systemTimeZoneId()),
-                            "--user", "alice", "--password", "pw"}));
+        QVERIFY(site.start({"--zone", QString::fromLatin1(QTimeZone::systemTimeZoneId()), "--user",
+                            "alice", "--password", "pw"}));
         site.writeHostOverrides(settings::kFileName);
         const int bidOffset = 30;
         const QStringList titles = {QString("Lamp\u2028shade"), "Vintage eBayTime clock"};
@@ -177,7 +181,9 @@ private slots:
             main.bro->Navigate(siteaddress::ItemView(SiteHosts::Load(), item));
             QVERIFY(loaded.wait(30000));
             QString title;
-            QTRY_VERIFY_WITH_TIMEOUT((main.bro->Title([&](const QString &t) { title = t; }), title.contains(item)), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (main.bro->Title([&](const QString &t) { title = t; }), title.contains(item)),
+                10000);
             const int before = main.Auctions->count();
             main.btnAddClick();
             QTRY_VERIFY_WITH_TIMEOUT(main.Auctions->count() > before, 10000);

@@ -23,8 +23,9 @@ QTime localTime(const QString &numberText)
 
 GridRow row(const QString &id, const QString &ends, const QString &endsMoment)
 {
-    return {id, {ends, text::ZeroAmount, "item " + id, "09-15-08 12:00:00", text::No, endsMoment,
-                 "0", "0"}};
+    return {id,
+            {ends, text::ZeroAmount, "item " + id, "09-15-08 12:00:00", text::No, endsMoment, "0",
+             "0"}};
 }
 
 }  // namespace
@@ -38,11 +39,14 @@ private slots:
         QTest::addColumn<QString>("bidOffset");
         QTest::addColumn<QTime>("bid");
         QTest::addColumn<QTime>("launch");
-        QTest::newRow("+2 s, bid 30 s") << 2 * kOneSecond << "30" << QTime(11, 59, 32) << QTime(11, 53, 32);
+        QTest::newRow("+2 s, bid 30 s")
+            << 2 * kOneSecond << "30" << QTime(11, 59, 32) << QTime(11, 53, 32);
         QTest::newRow("no clock offset") << 0.0 << "30" << QTime(11, 59, 30) << QTime(11, 53, 30);
-        QTest::newRow("bid offset 0") << 2 * kOneSecond << "0" << QTime(12, 0, 2) << QTime(11, 54, 2);
+        QTest::newRow("bid offset 0")
+            << 2 * kOneSecond << "0" << QTime(12, 0, 2) << QTime(11, 54, 2);
         QTest::newRow("bid offset 59") << 0.0 << "59" << QTime(11, 59, 1) << QTime(11, 53, 1);
-        QTest::newRow("local clock behind") << -3600 * kOneSecond << "5" << QTime(10, 59, 55) << QTime(10, 53, 55);
+        QTest::newRow("local clock behind")
+            << -3600 * kOneSecond << "5" << QTime(10, 59, 55) << QTime(10, 53, 55);
     }
     void moments()
     {
@@ -80,7 +84,8 @@ private slots:
         } catch (const CorvaneError &e) {
             QCOMPARE(e.message(),
                      QStringLiteral("The bid offset must be a whole number of seconds from 0 to 59 "
-                                    "(Options tab); it is now \"%1\".").arg(text));
+                                    "(Options tab); it is now \"%1\".")
+                         .arg(text));
         }
     }
 
@@ -126,8 +131,10 @@ private slots:
         QTest::newRow("60 min") << Duration(1, 0, 0) << 0.0 << "1 h 0 m";
         QTest::newRow("30 h 5 m") << Duration(30, 5, 0) << 0.0 << "30 h 5 m";
         QTest::newRow("under a minute") << 30 * kOneSecond << 0.0 << "0 m";
-        QTest::newRow("offset brings it back") << -Duration(0, 30, 0) << Duration(1, 0, 0) << "30 m";
-        QTest::newRow("offset makes it ended") << Duration(0, 30, 0) << -Duration(1, 0, 0) << "ended";
+        QTest::newRow("offset brings it back")
+            << -Duration(0, 30, 0) << Duration(1, 0, 0) << "30 m";
+        QTest::newRow("offset makes it ended")
+            << Duration(0, 30, 0) << -Duration(1, 0, 0) << "ended";
     }
     void calcEnds()
     {

@@ -20,8 +20,7 @@ using namespace testsupport;
 namespace {
 
 // The child of that name and kind; a test failure names what is missing.
-template <typename T>
-T *child(QObject *parent, const char *name)
+template <typename T> T *child(QObject *parent, const char *name)
 {
     T *found = parent->findChild<T *>(QLatin1String(name));
     if (!found)
@@ -55,14 +54,15 @@ private slots:
         }
 
         const QList<QPair<const char *, QString>> buttons = {
-            {"btnSearch", "Search"}, {"btnAdd", "Add"}, {"btnSv", "Save"}, {"Button1", ">"},
-            {"btnHlp", "Help"}, {"btnCalcTmRmng", "Calc ends"}};
+            {"btnSearch", "Search"}, {"btnAdd", "Add"},  {"btnSv", "Save"},
+            {"Button1", ">"},        {"btnHlp", "Help"}, {"btnCalcTmRmng", "Calc ends"}};
         for (const auto &[name, text] : buttons) {
             auto *button = child<QPushButton>(&w, name);
             QVERIFY(button);
             QCOMPARE(button->text(), text);
         }
-        QCOMPARE(child<QPushButton>(&w, "btnSearch")->toolTip(), QStringLiteral("Go to eBay search page"));
+        QCOMPARE(child<QPushButton>(&w, "btnSearch")->toolTip(),
+                 QStringLiteral("Go to eBay search page"));
         QCOMPARE(child<QPushButton>(&w, "btnAdd")->toolTip(),
                  QStringLiteral("Add this auction to tracked items grid...click when an item is "
                                 "loaded in browser..."));
@@ -70,8 +70,11 @@ private slots:
         QCOMPARE(w.btnAdd->pos(), QPoint(w.btnSearch->width(), 0));
 
         const QList<QPair<const char *, QString>> labels = {
-            {"lblEbId", "eBay ID"}, {"lblEbPswrd", "eBay Password"}, {"lblOfst", "Bid Offset (in seconds)"},
-            {"lblCnctnKpr", "Connection Keeper Software"}, {"lblVersion", "Release 1.0.7"},
+            {"lblEbId", "eBay ID"},
+            {"lblEbPswrd", "eBay Password"},
+            {"lblOfst", "Bid Offset (in seconds)"},
+            {"lblCnctnKpr", "Connection Keeper Software"},
+            {"lblVersion", "Release 1.0.7"},
             {"lblPrdct", "Corvane eBay Auction Sniper"}};
         for (const auto &[name, text] : labels) {
             auto *label = child<QLabel>(&w, name);
@@ -89,9 +92,16 @@ private slots:
         QVERIFY(grid);
         QCOMPARE(grid->model(), w.Auctions);
         const QList<int> widths = {-1, 75, 50, 300, 1, 1, 1, 1, 1, 1};
-        const QStringList columns = {"auction id", "ends", "amount", "description", "Actual End Text",
-                                     "Has Launched", "TDateTime Ends", "TDateTime bidmoment",
-                                     "tdatetime launchmoment", ""};
+        const QStringList columns = {"auction id",
+                                     "ends",
+                                     "amount",
+                                     "description",
+                                     "Actual End Text",
+                                     "Has Launched",
+                                     "TDateTime Ends",
+                                     "TDateTime bidmoment",
+                                     "tdatetime launchmoment",
+                                     ""};
         for (int c = 0; c < 10; ++c) {
             QCOMPARE(w.Auctions->headerData(c, Qt::Horizontal).toString(), columns[c]);
             if (widths[c] > 0)
@@ -107,14 +117,32 @@ private slots:
         QCOMPARE(grid->toolTip(), QStringLiteral("Right Click For Additional Features"));
 
         // The grid's menu, in menu order; the override hidden but named.
-        const QStringList names = {"ChangeSnipeAmountForSelected1", "ViewSelectedInBrowser1",
-                                   "LaunchKestrinNowOverride1", "N1", "ZeroChecked1", "ZeroAll1",
-                                   "N3", "DeleteChecked1", "DeleteAll1", "DeleteEnded1", "N2", "Help1"};
-        const QStringList texts = {"Change Bid Amount For Selected", "View Selected In Browser",
-                                   "Launch Bid Agent Now Override", "", "Zero Snipe Amount Checked",
-                                   "Zero Snipe Amount  All", "", "Delete Checked", "Delete All",
-                                   "Delete Ended", "", "Help"};
-        const QStringList keys = {"Ctrl+B", "Ctrl+V", "Ctrl+L", "", "", "", "", "", "", "", "", "F1"};
+        const QStringList names = {"ChangeSnipeAmountForSelected1",
+                                   "ViewSelectedInBrowser1",
+                                   "LaunchKestrinNowOverride1",
+                                   "N1",
+                                   "ZeroChecked1",
+                                   "ZeroAll1",
+                                   "N3",
+                                   "DeleteChecked1",
+                                   "DeleteAll1",
+                                   "DeleteEnded1",
+                                   "N2",
+                                   "Help1"};
+        const QStringList texts = {"Change Bid Amount For Selected",
+                                   "View Selected In Browser",
+                                   "Launch Bid Agent Now Override",
+                                   "",
+                                   "Zero Snipe Amount Checked",
+                                   "Zero Snipe Amount  All",
+                                   "",
+                                   "Delete Checked",
+                                   "Delete All",
+                                   "Delete Ended",
+                                   "",
+                                   "Help"};
+        const QStringList keys = {"Ctrl+B", "Ctrl+V", "Ctrl+L", "", "", "",
+                                  "",       "",       "",       "", "", "F1"};
         QCOMPARE(w.pmGd->objectName(), QStringLiteral("pmGd"));
         const QList<QAction *> actions = w.pmGd->actions();
         QCOMPARE(actions.size(), names.size());

@@ -26,8 +26,9 @@ void fill(AuctionModel &model, const QList<Row> &rows)
 {
     QList<GridRow> gridRows;
     for (const Row &r : rows)
-        gridRows.append({r.id, {r.ends, r.amount, "item " + r.id, "09-15-08 17:45:12", text::No,
-                                "39706.7397222222", "39706.7393749999", "39706.7352083333"}});
+        gridRows.append({r.id,
+                         {r.ends, r.amount, "item " + r.id, "09-15-08 17:45:12", text::No,
+                          "39706.7397222222", "39706.7393749999", "39706.7352083333"}});
     model.setRows(gridRows);
     for (int i = 0; i < rows.size(); ++i)
         model.setChecked(i, rows[i].checked);
@@ -38,9 +39,9 @@ QStringList summary(const AuctionModel &model)
 {
     QStringList out;
     for (const TrackedAuction &row : model.rows())
-        out.append(QStringLiteral("%1|%2|%3|%4").arg(row.auctionId(), row.subItem(col::Ends),
-                                                    row.subItem(col::Amount),
-                                                    row.checked ? "x" : ""));
+        out.append(QStringLiteral("%1|%2|%3|%4")
+                       .arg(row.auctionId(), row.subItem(col::Ends), row.subItem(col::Amount),
+                            row.checked ? "x" : ""));
     return out;
 }
 
@@ -63,27 +64,36 @@ private slots:
                                   {"2", "2 h 3 m", "7.5", false},
                                   {"3", "99:99", "1e3", true},
                                   {"4", "ended", "-2", false}};
-        QTest::newRow("zero checked") << Command::ZeroChecked << mixed
+        QTest::newRow("zero checked")
+            << Command::ZeroChecked << mixed
             << QStringList{"1|ended|0.00|x", "2|2 h 3 m|7.5|", "3|99:99|0.00|x", "4|ended|-2|"};
-        QTest::newRow("zero checked, none checked") << Command::ZeroChecked
+        QTest::newRow("zero checked, none checked")
+            << Command::ZeroChecked
             << QList<Row>{{"1", "5 m", "5", false}, {"2", "ended", "6", false}}
             << QStringList{"1|5 m|5|", "2|ended|6|"};
         QTest::newRow("zero all") << Command::ZeroAll << mixed
-            << QStringList{"1|ended|0.00|x", "2|2 h 3 m|0.00|", "3|99:99|0.00|x", "4|ended|0.00|"};
+                                  << QStringList{"1|ended|0.00|x", "2|2 h 3 m|0.00|",
+                                                 "3|99:99|0.00|x", "4|ended|0.00|"};
         QTest::newRow("delete checked at 1 and 2 of 3") << Command::DeleteChecked
-            << QList<Row>{{"1", "5 m", "1", true}, {"2", "6 m", "2", true}, {"3", "7 m", "3", false}}
-            << QStringList{"3|7 m|3|"};
-        QTest::newRow("delete checked keeps order") << Command::DeleteChecked << mixed
-            << QStringList{"2|2 h 3 m|7.5|", "4|ended|-2|"};
-        QTest::newRow("delete checked, all checked") << Command::DeleteChecked
+                                                        << QList<Row>{{"1", "5 m", "1", true},
+                                                                      {"2", "6 m", "2", true},
+                                                                      {"3", "7 m", "3", false}}
+                                                        << QStringList{"3|7 m|3|"};
+        QTest::newRow("delete checked keeps order")
+            << Command::DeleteChecked << mixed << QStringList{"2|2 h 3 m|7.5|", "4|ended|-2|"};
+        QTest::newRow("delete checked, all checked")
+            << Command::DeleteChecked
             << QList<Row>{{"1", "5 m", "1", true}, {"2", "6 m", "2", true}} << QStringList{};
         QTest::newRow("delete all") << Command::DeleteAll << mixed << QStringList{};
-        QTest::newRow("delete all, empty grid") << Command::DeleteAll << QList<Row>{} << QStringList{};
-        QTest::newRow("delete ended keeps 99:99") << Command::DeleteEnded << mixed
-            << QStringList{"2|2 h 3 m|7.5|", "3|99:99|1e3|x"};
+        QTest::newRow("delete all, empty grid")
+            << Command::DeleteAll << QList<Row>{} << QStringList{};
+        QTest::newRow("delete ended keeps 99:99")
+            << Command::DeleteEnded << mixed << QStringList{"2|2 h 3 m|7.5|", "3|99:99|1e3|x"};
         QTest::newRow("delete ended is exact") << Command::DeleteEnded
-            << QList<Row>{{"1", "Ended", "1", false}, {"2", "ended ", "2", false}, {"3", "ended", "3", false}}
-            << QStringList{"1|Ended|1|", "2|ended |2|"};
+                                               << QList<Row>{{"1", "Ended", "1", false},
+                                                             {"2", "ended ", "2", false},
+                                                             {"3", "ended", "3", false}}
+                                               << QStringList{"1|Ended|1|", "2|ended |2|"};
     }
     void commands()
     {
@@ -93,11 +103,21 @@ private slots:
         AuctionModel model;
         fill(model, rows);
         switch (command) {
-        case Command::ZeroChecked: ZeroCheckedAmounts(model); break;
-        case Command::ZeroAll: ZeroAllAmounts(model); break;
-        case Command::DeleteChecked: DeleteCheckedRows(model); break;
-        case Command::DeleteAll: DeleteAllRows(model); break;
-        case Command::DeleteEnded: DeleteEndedRows(model); break;
+        case Command::ZeroChecked:
+            ZeroCheckedAmounts(model);
+            break;
+        case Command::ZeroAll:
+            ZeroAllAmounts(model);
+            break;
+        case Command::DeleteChecked:
+            DeleteCheckedRows(model);
+            break;
+        case Command::DeleteAll:
+            DeleteAllRows(model);
+            break;
+        case Command::DeleteEnded:
+            DeleteEndedRows(model);
+            break;
         }
         QCOMPARE(summary(model), after);
     }
@@ -107,14 +127,27 @@ private slots:
         QTest::addColumn<QString>("answer");   // what the input box returns
         QTest::addColumn<QString>("amount");   // the row's amount afterwards
         QTest::addColumn<QString>("message");  // empty: none
-        QTest::newRow("the preset again (Cancel)") << "0.00" << "0.00" << "";
-        QTest::newRow("12 stays 12") << "12" << "12" << "";
-        QTest::newRow("decimal") << "12.50" << "12.50" << "";
-        QTest::newRow("negative kept") << "-3" << "-3" << "";
-        QTest::newRow("exponent kept") << "1e3" << "1e3" << "";
-        QTest::newRow("thousands separator") << "1,000.00" << "0.00" << kEnterNumericValue;
-        QTest::newRow("empty") << "" << "0.00" << kEnterNumericValue;
-        QTest::newRow("letters") << "ten" << "0.00" << kEnterNumericValue;
+        QTest::newRow("the preset again (Cancel)") << "0.00"
+                                                   << "0.00"
+                                                   << "";
+        QTest::newRow("12 stays 12") << "12"
+                                     << "12"
+                                     << "";
+        QTest::newRow("decimal") << "12.50"
+                                 << "12.50"
+                                 << "";
+        QTest::newRow("negative kept") << "-3"
+                                       << "-3"
+                                       << "";
+        QTest::newRow("exponent kept") << "1e3"
+                                       << "1e3"
+                                       << "";
+        QTest::newRow("thousands separator") << "1,000.00"
+                                             << "0.00" << kEnterNumericValue;
+        QTest::newRow("empty") << ""
+                               << "0.00" << kEnterNumericValue;
+        QTest::newRow("letters") << "ten"
+                                 << "0.00" << kEnterNumericValue;
     }
     void changeAmount()
     {
@@ -122,7 +155,8 @@ private slots:
         QFETCH(QString, amount);
         QFETCH(QString, message);
         AuctionModel model;
-        fill(model, {{"1", "5 m", "7", false}, {"2", "6 m", "0.00", false}, {"3", "7 m", "9", false}});
+        fill(model,
+             {{"1", "5 m", "7", false}, {"2", "6 m", "0.00", false}, {"3", "7 m", "9", false}});
         QCOMPARE(SetAmount(model, 1, answer), message);
         QCOMPARE(summary(model), (QStringList{"1|5 m|7|", "2|6 m|" + amount + "|", "3|7 m|9|"}));
         QCOMPARE(AmountRefusal(answer), message);

@@ -43,17 +43,32 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QList<GridRow>>("rows");
         const QList<GridRow> two = {{"1", {"a", "b"}}, {"2", {"c"}}};
-        QTest::newRow("CR LF") << QByteArray(">>c<<1\r\n>>s<<a\r\n>>s<<b\r\n>>c<<2\r\n>>s<<c\r\n>>e<<\r\n") << two;
-        QTest::newRow("LF only") << QByteArray(">>c<<1\n>>s<<a\n>>s<<b\n>>c<<2\n>>s<<c\n>>e<<\n") << two;
-        QTest::newRow("lone CR") << QByteArray(">>c<<1\r>>s<<a\r>>s<<b\r>>c<<2\r>>s<<c\r>>e<<\r") << two;
-        QTest::newRow("end line first") << QByteArray(">>e<<\r\n>>c<<1\r\n>>s<<a\r\n") << QList<GridRow>{};
-        QTest::newRow("text after end line") << QByteArray(">>c<<1\r\n>>s<<a\r\n>>s<<b\r\n>>c<<2\r\n>>s<<c\r\n>>e<<junk\r\n>>c<<3\r\n") << two;
-        QTest::newRow("wrong-case markers skipped") << QByteArray(">>c<<1\r\n>>S<<x\r\n>>s<<a\r\n>>C<<9\r\n>>s<<b\r\n>>c<<2\r\n>>s<<c\r\n>>e<<\r\n") << two;
-        QTest::newRow("short lines skipped") << QByteArray(">>c<<1\r\n>>\r\n\r\n>>s<<a\r\n>>s<<b\r\n>>c<<2\r\n>>s<<c\r\n>>e<<\r\n") << two;
-        QTest::newRow("no end line keeps rows") << QByteArray(">>c<<1\r\n>>s<<a\r\n>>s<<b\r\n>>c<<2\r\n>>s<<c") << two;
+        QTest::newRow("CR LF") << QByteArray(
+            ">>c<<1\r\n>>s<<a\r\n>>s<<b\r\n>>c<<2\r\n>>s<<c\r\n>>e<<\r\n")
+                               << two;
+        QTest::newRow("LF only") << QByteArray(">>c<<1\n>>s<<a\n>>s<<b\n>>c<<2\n>>s<<c\n>>e<<\n")
+                                 << two;
+        QTest::newRow("lone CR") << QByteArray(">>c<<1\r>>s<<a\r>>s<<b\r>>c<<2\r>>s<<c\r>>e<<\r")
+                                 << two;
+        QTest::newRow("end line first")
+            << QByteArray(">>e<<\r\n>>c<<1\r\n>>s<<a\r\n") << QList<GridRow>{};
+        QTest::newRow("text after end line") << QByteArray(
+            ">>c<<1\r\n>>s<<a\r\n>>s<<b\r\n>>c<<2\r\n>>s<<c\r\n>>e<<junk\r\n>>c<<3\r\n")
+                                             << two;
+        QTest::newRow("wrong-case markers skipped") << QByteArray(
+            ">>c<<1\r\n>>S<<x\r\n>>s<<a\r\n>>C<<9\r\n>>s<<b\r\n>>c<<2\r\n>>s<<c\r\n>>e<<\r\n")
+                                                    << two;
+        QTest::newRow("short lines skipped")
+            << QByteArray(">>c<<1\r\n>>\r\n\r\n>>s<<a\r\n>>s<<b\r\n>>c<<2\r\n>>s<<c\r\n>>e<<\r\n")
+            << two;
+        QTest::newRow("no end line keeps rows")
+            << QByteArray(">>c<<1\r\n>>s<<a\r\n>>s<<b\r\n>>c<<2\r\n>>s<<c") << two;
         QTest::newRow("empty file") << QByteArray() << QList<GridRow>{};
-        QTest::newRow("sub-item before first caption skipped") << QByteArray(">>s<<lost\r\n>>c<<1\r\n>>s<<a\r\n>>s<<b\r\n>>c<<2\r\n>>s<<c\r\n>>e<<\r\n") << two;
-        QTest::newRow("marker alone") << QByteArray(">>c<<\r\n>>s<<\r\n>>e<<\r\n") << QList<GridRow>{{"", {""}}};
+        QTest::newRow("sub-item before first caption skipped") << QByteArray(
+            ">>s<<lost\r\n>>c<<1\r\n>>s<<a\r\n>>s<<b\r\n>>c<<2\r\n>>s<<c\r\n>>e<<\r\n")
+                                                               << two;
+        QTest::newRow("marker alone")
+            << QByteArray(">>c<<\r\n>>s<<\r\n>>e<<\r\n") << QList<GridRow>{{"", {""}}};
     }
     void load()
     {
@@ -76,11 +91,13 @@ private slots:
         SaveGridFile("Grid.grd", {{"1", {"a"}}});
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         if (QFileInfo(dir.path()).isWritable()) {  // root writes anywhere: nothing to show
-            QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                  | QFileDevice::ExeOwner);
             QSKIP("running with rights that ignore permissions");
         }
         QVERIFY_THROWS_EXCEPTION(FileError, SaveGridFile("Grid.grd", {{"2", {"b"}}}));
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ExeOwner);
         QCOMPARE(LoadGridFile("Grid.grd"), (QList<GridRow>{{"1", {"a"}}}));
     }
 };

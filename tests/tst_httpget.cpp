@@ -52,7 +52,10 @@ public:
         m_delayMs = delayMs;
     }
 
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString base() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+    }
     QString url(const QString &path) const { return base() + path; }
 
     // The bytes each connection sent, in the order of the connections.
@@ -89,8 +92,8 @@ private:
         int ending = m_ending;
         if (path.startsWith("/hop/") && path.mid(5).toInt() > 0) {
             const int n = path.mid(5).toInt();
-            const QByteArray next = (n % 2 ? base().toLatin1() : QByteArray()) + "/hop/"
-                + QByteArray::number(n - 1);
+            const QByteArray next =
+                (n % 2 ? base().toLatin1() : QByteArray()) + "/hop/" + QByteArray::number(n - 1);
             pieces = {"HTTP/1.0 302 Found\r\nLocation: " + next + "\r\n\r\nmoved"};
             ending = Close;
         } else if (path == "/loop") {
@@ -257,91 +260,106 @@ void TestHttpGet::answers_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("reason");  // a part of the reason phrase
 
-    const QByteArray plain = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5\r\n\r\nhello";
+    const QByteArray plain =
+        "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5\r\n\r\nhello";
     const QByteArray x16k(16 * 1024, 'x');
 
     QTest::newRow("plain") << "/doc.htm" << QByteArrayList{plain} << int(Open) << kAmple << 0 << 200
                            << QByteArray("hello") << "OK";
     QTest::newRow("chunk data and its CR LF in separate reads")
-        << "/doc.htm"
-        << QByteArrayList{kChunkedHead + "5\r\nhello", "\r\n", "6\r\n world", "\r", "\n0\r\n", "\r\n"}
+        << "/doc.htm" << QByteArrayList{kChunkedHead + "5\r\nhello",
+                                        "\r\n",
+                                        "6\r\n world",
+                                        "\r",
+                                        "\n0\r\n",
+                                        "\r\n"}
         << int(Open) << kAmple << 0 << 200 << QByteArray("hello world") << "OK";
     QTest::newRow("chunk size line split")
-        << "/doc.htm" << QByteArrayList{kChunkedHead + "1", "0;ext=1\r\n0123456789abcdef\r\n0", "\r\n\r\n"}
+        << "/doc.htm"
+        << QByteArrayList{kChunkedHead + "1", "0;ext=1\r\n0123456789abcdef\r\n0", "\r\n\r\n"}
         << int(Open) << kAmple << 0 << 200 << QByteArray("0123456789abcdef") << "OK";
-    QTest::newRow("until close") << "/doc.htm" << QByteArrayList{"HTTP/1.0 200 OK\r\n\r\n", "one ", "two"}
-                                 << int(Close) << kAmple << 0 << 200 << QByteArray("one two") << "OK";
-    QTest::newRow("bare LF head") << "/doc.htm" << QByteArrayList{"HTTP/1.0 200 OK\nContent-Length: 3\n\nabc"}
+    QTest::newRow("until close") << "/doc.htm"
+                                 << QByteArrayList{"HTTP/1.0 200 OK\r\n\r\n", "one ", "two"}
+                                 << int(Close) << kAmple << 0 << 200 << QByteArray("one two")
+                                 << "OK";
+    QTest::newRow("bare LF head") << "/doc.htm"
+                                  << QByteArrayList{"HTTP/1.0 200 OK\nContent-Length: 3\n\nabc"}
                                   << int(Open) << kAmple << 0 << 200 << QByteArray("abc") << "OK";
-    QTest::newRow("whole answer byte by byte") << "/doc.htm" << QByteArrayList{plain} << int(Drip) << kAmple
-                                               << 0 << 200 << QByteArray("hello") << "OK";
-    QTest::newRow("five relocations") << "/hop/5" << QByteArrayList{plain} << int(Close) << kAmple << 0
-                                      << 200 << QByteArray("hello") << "OK";
+    QTest::newRow("whole answer byte by byte") << "/doc.htm" << QByteArrayList{plain} << int(Drip)
+                                               << kAmple << 0 << 200 << QByteArray("hello") << "OK";
+    QTest::newRow("five relocations") << "/hop/5" << QByteArrayList{plain} << int(Close) << kAmple
+                                      << 0 << 200 << QByteArray("hello") << "OK";
     QTest::newRow("Content-Length shorter than the body")
-        << "/doc.htm" << QByteArrayList{"HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nhello"} << int(Close)
-        << kAmple << 0 << 200 << QByteArray("hel") << "OK";
-    QTest::newRow("401 is an answer") << "/doc.htm"
-                                      << QByteArrayList{"HTTP/1.0 401 Who\r\nContent-Length: 2\r\n\r\nno"}
-                                      << int(Close) << kAmple << 0 << 401 << QByteArray("no") << "Who";
+        << "/doc.htm" << QByteArrayList{"HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nhello"}
+        << int(Close) << kAmple << 0 << 200 << QByteArray("hel") << "OK";
+    QTest::newRow("401 is an answer")
+        << "/doc.htm" << QByteArrayList{"HTTP/1.0 401 Who\r\nContent-Length: 2\r\n\r\nno"}
+        << int(Close) << kAmple << 0 << 401 << QByteArray("no") << "Who";
     QTest::newRow("404 fails with its page")
         << "/doc.htm" << QByteArrayList{"HTTP/1.0 404 Not Found\r\nContent-Length: 4\r\n\r\ngone"}
         << int(Close) << kAmple << 404 << 404 << QByteArray("gone") << "Not Found";
 
     // Faults a hostile or broken server could cause.
     QTest::newRow("negative chunk size")
-        << "/doc.htm" << QByteArrayList{kChunkedHead + "-5\r\nhello\r\n0\r\n\r\n"} << int(Open) << kAmple
-        << httperror::BadAnswer << 200 << QByteArray() << "chunk size";
+        << "/doc.htm" << QByteArrayList{kChunkedHead + "-5\r\nhello\r\n0\r\n\r\n"} << int(Open)
+        << kAmple << httperror::BadAnswer << 200 << QByteArray() << "chunk size";
     QTest::newRow("chunk size past every integer")
-        << "/doc.htm" << QByteArrayList{kChunkedHead + "fffffffffffffffffffff\r\nhello\r\n"} << int(Open)
-        << kAmple << httperror::TooLarge << 200 << QByteArray() << "larger";
+        << "/doc.htm" << QByteArrayList{kChunkedHead + "fffffffffffffffffffff\r\nhello\r\n"}
+        << int(Open) << kAmple << httperror::TooLarge << 200 << QByteArray() << "larger";
     QTest::newRow("chunk data without its CR LF")
-        << "/doc.htm" << QByteArrayList{kChunkedHead + "5\r\nhelloX\r\n0\r\n\r\n"} << int(Open) << kAmple
-        << httperror::BadAnswer << 200 << QByteArray() << "line break";
-    QTest::newRow("truncated chunk") << "/doc.htm" << QByteArrayList{kChunkedHead + "5\r\nhel"} << int(Close)
-                                     << kAmple << httperror::ConnectionReset << 200 << QByteArray()
-                                     << "chunked body";
+        << "/doc.htm" << QByteArrayList{kChunkedHead + "5\r\nhelloX\r\n0\r\n\r\n"} << int(Open)
+        << kAmple << httperror::BadAnswer << 200 << QByteArray() << "line break";
+    QTest::newRow("truncated chunk")
+        << "/doc.htm" << QByteArrayList{kChunkedHead + "5\r\nhel"} << int(Close) << kAmple
+        << httperror::ConnectionReset << 200 << QByteArray() << "chunked body";
     QTest::newRow("Content-Length longer than the body, closed")
-        << "/doc.htm" << QByteArrayList{"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhe"} << int(Close)
-        << kAmple << httperror::ConnectionReset << 200 << QByteArray() << "2 of 5";
+        << "/doc.htm" << QByteArrayList{"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhe"}
+        << int(Close) << kAmple << httperror::ConnectionReset << 200 << QByteArray() << "2 of 5";
     QTest::newRow("Content-Length longer than the body, left open")
-        << "/doc.htm" << QByteArrayList{"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhe"} << int(Open)
-        << kShort << httperror::TimedOut << 200 << QByteArray() << "within";
+        << "/doc.htm" << QByteArrayList{"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhe"}
+        << int(Open) << kShort << httperror::TimedOut << 200 << QByteArray() << "within";
     QTest::newRow("2 GB body announced")
-        << "/doc.htm" << QByteArrayList{"HTTP/1.0 200 OK\r\nContent-Length: 2147483648\r\n\r\n", x16k}
+        << "/doc.htm"
+        << QByteArrayList{"HTTP/1.0 200 OK\r\nContent-Length: 2147483648\r\n\r\n", x16k}
         << int(Repeat) << kAmple << httperror::TooLarge << 200 << QByteArray() << "2147483648";
     QTest::newRow("endless body") << "/doc.htm" << QByteArrayList{"HTTP/1.0 200 OK\r\n\r\n", x16k}
-                                  << int(Repeat) << kAmple << httperror::TooLarge << 200 << QByteArray()
-                                  << "larger";
+                                  << int(Repeat) << kAmple << httperror::TooLarge << 200
+                                  << QByteArray() << "larger";
     QTest::newRow("endless chunked body")
-        << "/doc.htm" << QByteArrayList{kChunkedHead, "4000\r\n" + x16k + "\r\n"} << int(Repeat) << kAmple
-        << httperror::TooLarge << 200 << QByteArray() << "larger";
-    QTest::newRow("header flood")
-        << "/doc.htm" << QByteArrayList{"HTTP/1.0 200 OK\r\n", "X-Flood: " + QByteArray(1000, 'a') + "\r\n"}
-        << int(Repeat) << kAmple << httperror::TooLarge << 0 << QByteArray() << "head";
+        << "/doc.htm" << QByteArrayList{kChunkedHead, "4000\r\n" + x16k + "\r\n"} << int(Repeat)
+        << kAmple << httperror::TooLarge << 200 << QByteArray() << "larger";
+    QTest::newRow("header flood") << "/doc.htm"
+                                  << QByteArrayList{"HTTP/1.0 200 OK\r\n",
+                                                    "X-Flood: " + QByteArray(1000, 'a') + "\r\n"}
+                                  << int(Repeat) << kAmple << httperror::TooLarge << 0
+                                  << QByteArray() << "head";
     QTest::newRow("endless header line")
-        << "/doc.htm" << QByteArrayList{"HTTP/1.0 200 OK\r\nX-Flood: ", x16k} << int(Repeat) << kAmple
-        << httperror::TooLarge << 0 << QByteArray() << "head";
-    QTest::newRow("garbage status line") << "/doc.htm" << QByteArrayList{"garbage\r\n\r\nhello"} << int(Close)
-                                         << kAmple << httperror::BadAnswer << 0 << QByteArray()
-                                         << "status line";
+        << "/doc.htm" << QByteArrayList{"HTTP/1.0 200 OK\r\nX-Flood: ", x16k} << int(Repeat)
+        << kAmple << httperror::TooLarge << 0 << QByteArray() << "head";
+    QTest::newRow("garbage status line")
+        << "/doc.htm" << QByteArrayList{"garbage\r\n\r\nhello"} << int(Close) << kAmple
+        << httperror::BadAnswer << 0 << QByteArray() << "status line";
     QTest::newRow("302 without Location")
-        << "/doc.htm" << QByteArrayList{"HTTP/1.0 302 Found\r\nContent-Length: 0\r\n\r\n"} << int(Open)
-        << kAmple << httperror::BadAnswer << 302 << QByteArray() << "Location";
+        << "/doc.htm" << QByteArrayList{"HTTP/1.0 302 Found\r\nContent-Length: 0\r\n\r\n"}
+        << int(Open) << kAmple << httperror::BadAnswer << 302 << QByteArray() << "Location";
     QTest::newRow("relocation to ftp")
         << "/doc.htm" << QByteArrayList{"HTTP/1.0 301 Moved\r\nLocation: ftp://127.0.0.1/x\r\n\r\n"}
-        << int(Open) << kAmple << httperror::BadAddress << 301 << QByteArray() << "ftp://127.0.0.1/x";
-    QTest::newRow("relocation loop") << "/loop" << QByteArrayList{} << int(Open) << kAmple
-                                     << httperror::TooManyRelocations << 302 << QByteArray() << "more than 5";
-    QTest::newRow("six relocations") << "/hop/6" << QByteArrayList{plain} << int(Open) << kAmple
-                                     << httperror::TooManyRelocations << 302 << QByteArray() << "more than 5";
+        << int(Open) << kAmple << httperror::BadAddress << 301 << QByteArray()
+        << "ftp://127.0.0.1/x";
+    QTest::newRow("relocation loop")
+        << "/loop" << QByteArrayList{} << int(Open) << kAmple << httperror::TooManyRelocations
+        << 302 << QByteArray() << "more than 5";
+    QTest::newRow("six relocations")
+        << "/hop/6" << QByteArrayList{plain} << int(Open) << kAmple << httperror::TooManyRelocations
+        << 302 << QByteArray() << "more than 5";
     QTest::newRow("never answers") << "/doc.htm" << QByteArrayList{} << int(Open) << kShort
                                    << httperror::TimedOut << 0 << QByteArray() << "within";
     QTest::newRow("endless head byte by byte")
-        << "/doc.htm" << QByteArrayList{"HTTP/1.0 200 OK\r\n", "X: y\r\n"} << int(DripForever) << kShort
-        << httperror::TimedOut << 0 << QByteArray() << "within";
-    QTest::newRow("closed without an answer") << "/doc.htm" << QByteArrayList{} << int(Close) << kAmple
-                                              << httperror::ConnectionReset << 0 << QByteArray()
-                                              << "before any answer";
+        << "/doc.htm" << QByteArrayList{"HTTP/1.0 200 OK\r\n", "X: y\r\n"} << int(DripForever)
+        << kShort << httperror::TimedOut << 0 << QByteArray() << "within";
+    QTest::newRow("closed without an answer")
+        << "/doc.htm" << QByteArrayList{} << int(Close) << kAmple << httperror::ConnectionReset << 0
+        << QByteArray() << "before any answer";
 }
 
 void TestHttpGet::answers()
@@ -376,23 +394,32 @@ void TestHttpGet::signalOrder_data()
 
     const QString port = QString::number(QUrl(m_server.base()).port());
     const QStringList commands0 = {"command GET /hop/0 HTTP/1.0", "command Accept: */*",
-                                   "command User-Agent: Tester/1.0", "command Host: 127.0.0.1:" + port};
+                                   "command User-Agent: Tester/1.0",
+                                   "command Host: 127.0.0.1:" + port};
     QStringList commands1 = commands0;
     commands1[0] = "command GET /hop/1 HTTP/1.0";
 
     QTest::newRow("relocated page")
-        << "/hop/1" << QByteArrayList{"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1\r\n\r\nx"}
-        << commands1 + commands0 + QStringList{"docBegin text/plain 0", "docEnd", "requestDone 0", "finished"};
-    QTest::newRow("error page") << "/hop/0" << QByteArrayList{"HTTP/1.0 500 Oops\r\nContent-Length: 1\r\n\r\nx"}
-                                << commands0 + QStringList{"docBegin  0", "docEnd", "requestDone 500", "finished"};
+        << "/hop/1"
+        << QByteArrayList{"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                          "1\r\n\r\nx"}
+        << commands1 + commands0
+               + QStringList{"docBegin text/plain 0", "docEnd", "requestDone 0", "finished"};
+    QTest::newRow("error page") << "/hop/0"
+                                << QByteArrayList{"HTTP/1.0 500 Oops\r\nContent-Length: 1\r\n\r\nx"}
+                                << commands0
+                                       + QStringList{"docBegin  0", "docEnd", "requestDone 500",
+                                                     "finished"};
     QTest::newRow("body over the limit")
         << "/hop/0" << QByteArrayList{"HTTP/1.0 200 OK\r\nContent-Length: 99999999\r\n\r\n"}
         << commands0
-            + QStringList{"docBegin  0", "docEnd", QStringLiteral("requestDone %1").arg(httperror::TooLarge),
-                          "finished"};
+               + QStringList{"docBegin  0", "docEnd",
+                             QStringLiteral("requestDone %1").arg(httperror::TooLarge), "finished"};
     QTest::newRow("no head") << "/hop/0" << QByteArrayList{"nonsense\r\n\r\n"}
                              << commands0
-            + QStringList{QStringLiteral("requestDone %1").arg(httperror::BadAnswer), "finished"};
+                                    + QStringList{
+                                        QStringLiteral("requestDone %1").arg(httperror::BadAnswer),
+                                        "finished"};
 }
 
 void TestHttpGet::signalOrder()
@@ -413,8 +440,9 @@ void TestHttpGet::finishedOnlyFromTheEventLoop_data()
 
     QTest::newRow("not an address") << "::" << httperror::BadAddress;
     QTest::newRow("ftp") << "ftp://127.0.0.1/x" << httperror::BadAddress;
-    QTest::newRow("nobody listening") << QStringLiteral("http://127.0.0.1:%1/").arg(testsupport::unusedPort())
-                                      << httperror::ConnectionRefused;
+    QTest::newRow("nobody listening")
+        << QStringLiteral("http://127.0.0.1:%1/").arg(testsupport::unusedPort())
+        << httperror::ConnectionRefused;
 }
 
 void TestHttpGet::finishedOnlyFromTheEventLoop()
@@ -449,7 +477,9 @@ void TestHttpGet::abortEndsOnce()
 {
     QFETCH(QString, when);
 
-    m_server.answer(when == "docBegin" ? QByteArrayList{"HTTP/1.0 200 OK\r\n\r\nsome"} : QByteArrayList{}, Open);
+    m_server.answer(when == "docBegin" ? QByteArrayList{"HTTP/1.0 200 OK\r\n\r\nsome"}
+                                       : QByteArrayList{},
+                    Open);
     HttpGetRequest request;
     Run run;
     run.watch(request);
@@ -511,7 +541,7 @@ void TestHttpGet::momentsComeFromTheOptionsClock()
 void TestHttpGet::httpsGoesThroughTls()
 {
     m_server.answer({QByteArray("HTTP/1.0 302 Found\r\nLocation: ")
-                         + m_server.base().replace("http:", "https:").toLatin1() + "/secure\r\n\r\n"},
+                     + m_server.base().replace("http:", "https:").toLatin1() + "/secure\r\n\r\n"},
                     Close);
     const Run run = fetch(m_server.url(QStringLiteral("/doc.htm")), options(kAmple));
     QVERIFY(!run.result.ok);
@@ -532,12 +562,13 @@ void TestHttpGet::parserEverySplit_data()
     QTest::addColumn<bool>("close");
     QTest::addColumn<QByteArray>("body");
 
-    QTest::newRow("chunked") << kChunkedHead + "5\r\nhello\r\n6;x=y\r\n world\n0\r\nT: 1\r\n\r\n" << false
-                             << QByteArray("hello world");
-    QTest::newRow("length") << QByteArray("HTTP/1.0 200 OK\r\nA: 1\r\nContent-Length: 5\r\n\r\nhello") << false
-                            << QByteArray("hello");
-    QTest::newRow("until close, bare LF") << QByteArray("HTTP/1.0 200 OK\nA: 1\n\nhello\r\n") << true
-                                          << QByteArray("hello\r\n");
+    QTest::newRow("chunked") << kChunkedHead + "5\r\nhello\r\n6;x=y\r\n world\n0\r\nT: 1\r\n\r\n"
+                             << false << QByteArray("hello world");
+    QTest::newRow("length") << QByteArray(
+        "HTTP/1.0 200 OK\r\nA: 1\r\nContent-Length: 5\r\n\r\nhello")
+                            << false << QByteArray("hello");
+    QTest::newRow("until close, bare LF")
+        << QByteArray("HTTP/1.0 200 OK\nA: 1\n\nhello\r\n") << true << QByteArray("hello\r\n");
 }
 
 void TestHttpGet::parserEverySplit()
@@ -556,7 +587,7 @@ void TestHttpGet::parserEverySplit()
 
     const auto sameAsWhole = [&](const HttpAnswerParser &parser) {
         return parser.state() == whole.state() && parser.status() == whole.status()
-            && parser.headerLines() == whole.headerLines() && parser.body() == whole.body();
+               && parser.headerLines() == whole.headerLines() && parser.body() == whole.body();
     };
     for (qsizetype i = 0; i <= answer.size(); ++i) {
         for (qsizetype j = i; j <= answer.size(); ++j) {
@@ -590,24 +621,31 @@ void TestHttpGet::parserAccepts_data()
     QTest::addColumn<QByteArray>("body");
 
     // Limits of 128 bytes of head and 16 of body in this table.
-    const QByteArray head128 = "HTTP/1.0 200 OK\r\nX: " + QByteArray(128 - 17 - 3 - 2 - 2, 'a') + "\r\n\r\n";
-    QTest::newRow("head at its limit") << head128 << 200 << "OK"
-                                       << QStringList{"X: " + QString(128 - 17 - 3 - 2 - 2, 'a')} << QByteArray();
-    QTest::newRow("body at its limit") << QByteArray("HTTP/1.0 200 OK\r\n\r\n0123456789abcdef") << 200 << "OK"
-                                       << QStringList{} << QByteArray("0123456789abcdef");
-    QTest::newRow("no reason") << QByteArray("HTTP/1.1 200\r\n\r\nx") << 200 << "" << QStringList{} << QByteArray("x");
+    const QByteArray head128 =
+        "HTTP/1.0 200 OK\r\nX: " + QByteArray(128 - 17 - 3 - 2 - 2, 'a') + "\r\n\r\n";
+    QTest::newRow("head at its limit")
+        << head128 << 200 << "OK" << QStringList{"X: " + QString(128 - 17 - 3 - 2 - 2, 'a')}
+        << QByteArray();
+    QTest::newRow("body at its limit")
+        << QByteArray("HTTP/1.0 200 OK\r\n\r\n0123456789abcdef") << 200 << "OK" << QStringList{}
+        << QByteArray("0123456789abcdef");
+    QTest::newRow("no reason") << QByteArray("HTTP/1.1 200\r\n\r\nx") << 200 << "" << QStringList{}
+                               << QByteArray("x");
     QTest::newRow("interim answer skipped")
-        << QByteArray("HTTP/1.1 100 Continue\r\nA: 1\r\n\r\nHTTP/1.1 203 Fine\r\nB: 2\r\n\r\nx") << 203 << "Fine"
-        << QStringList{"B: 2"} << QByteArray("x");
-    QTest::newRow("folded header") << QByteArray("HTTP/1.0 200 OK\r\nA: one\r\n  two\r\n\r\n") << 200 << "OK"
-                                   << QStringList{"A: one two"} << QByteArray();
-    QTest::newRow("204 has no body") << QByteArray("HTTP/1.0 204 None\r\n\r\n") << 204 << "None" << QStringList{}
-                                     << QByteArray();
-    QTest::newRow("equal lengths") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 2, 2\r\n\r\nabcd") << 200
-                                   << "OK" << QStringList{"Content-Length: 2, 2"} << QByteArray("ab");
+        << QByteArray("HTTP/1.1 100 Continue\r\nA: 1\r\n\r\nHTTP/1.1 203 Fine\r\nB: 2\r\n\r\nx")
+        << 203 << "Fine" << QStringList{"B: 2"} << QByteArray("x");
+    QTest::newRow("folded header") << QByteArray("HTTP/1.0 200 OK\r\nA: one\r\n  two\r\n\r\n")
+                                   << 200 << "OK" << QStringList{"A: one two"} << QByteArray();
+    QTest::newRow("204 has no body") << QByteArray("HTTP/1.0 204 None\r\n\r\n") << 204 << "None"
+                                     << QStringList{} << QByteArray();
+    QTest::newRow("equal lengths")
+        << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 2, 2\r\n\r\nabcd") << 200 << "OK"
+        << QStringList{"Content-Length: 2, 2"} << QByteArray("ab");
     QTest::newRow("chunked wins over length")
-        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 9\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n")
-        << 200 << "OK" << QStringList{"Content-Length: 9", "Transfer-Encoding: chunked"} << QByteArray("ab");
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 9\r\nTransfer-Encoding: "
+                      "chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n")
+        << 200 << "OK" << QStringList{"Content-Length: 9", "Transfer-Encoding: chunked"}
+        << QByteArray("ab");
 }
 
 void TestHttpGet::parserAccepts()
@@ -641,55 +679,72 @@ void TestHttpGet::parserRejects_data()
     const int cut = int(HttpAnswerParser::Failure::Truncated);
 
     // Limits of 128 bytes of head and 16 of body in this table.
-    const QByteArray head129 = "HTTP/1.0 200 OK\r\nX: " + QByteArray(128 - 17 - 3 - 2 - 2 + 1, 'a') + "\r\n\r\n";
+    const QByteArray head129 =
+        "HTTP/1.0 200 OK\r\nX: " + QByteArray(128 - 17 - 3 - 2 - 2 + 1, 'a') + "\r\n\r\n";
     QTest::newRow("head one over its limit") << head129 << false << large << "head";
-    QTest::newRow("body one over its limit") << QByteArray("HTTP/1.0 200 OK\r\n\r\n0123456789abcdefg") << false
-                                             << large << "body";
+    QTest::newRow("body one over its limit")
+        << QByteArray("HTTP/1.0 200 OK\r\n\r\n0123456789abcdefg") << false << large << "body";
     QTest::newRow("interim answers over the head limit")
         << QByteArray("HTTP/1.1 100 A\r\n\r\n").repeated(8) << false << large << "head";
-    QTest::newRow("trailer flood") << kChunkedHead + "1\r\nx\r\n0\r\n" + QByteArray("T: 1\r\n").repeated(30)
-                                   << false << large << "trailer";
+    QTest::newRow("trailer flood")
+        << kChunkedHead + "1\r\nx\r\n0\r\n" + QByteArray("T: 1\r\n").repeated(30) << false << large
+        << "trailer";
 
     QTest::newRow("no HTTP") << QByteArray("ICY 200 OK\r\n\r\n") << false << bad << "status line";
-    QTest::newRow("no version") << QByteArray("HTTP/ 200 OK\r\n\r\n") << false << bad << "status line";
-    QTest::newRow("two-digit status") << QByteArray("HTTP/1.1 20 OK\r\n\r\n") << false << bad << "status line";
-    QTest::newRow("four-digit status") << QByteArray("HTTP/1.1 2000 OK\r\n\r\n") << false << bad << "status line";
-    QTest::newRow("status out of range") << QByteArray("HTTP/1.1 099 Low\r\n\r\n") << false << bad << "out of range";
-    QTest::newRow("empty line for a status") << QByteArray("\r\n\r\n") << false << bad << "status line";
-    QTest::newRow("header without colon") << QByteArray("HTTP/1.0 200 OK\r\nJunk\r\n\r\n") << false << bad
-                                          << "Junk";
-    QTest::newRow("header without name") << QByteArray("HTTP/1.0 200 OK\r\n: x\r\n\r\n") << false << bad
-                                         << "header";
-    QTest::newRow("blank in a name") << QByteArray("HTTP/1.0 200 OK\r\nBad Name: x\r\n\r\n") << false << bad
-                                     << "header";
-    QTest::newRow("continuation first") << QByteArray("HTTP/1.0 200 OK\r\n x\r\n\r\n") << false << bad
-                                        << "Continuation";
-    QTest::newRow("length not a number") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 5x\r\n\r\n") << false
-                                         << bad << "Content-Length";
-    QTest::newRow("negative length") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: -1\r\n\r\n") << false << bad
-                                     << "Content-Length";
-    QTest::newRow("lengths differ")
-        << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc") << false << bad
+    QTest::newRow("no version") << QByteArray("HTTP/ 200 OK\r\n\r\n") << false << bad
+                                << "status line";
+    QTest::newRow("two-digit status")
+        << QByteArray("HTTP/1.1 20 OK\r\n\r\n") << false << bad << "status line";
+    QTest::newRow("four-digit status")
+        << QByteArray("HTTP/1.1 2000 OK\r\n\r\n") << false << bad << "status line";
+    QTest::newRow("status out of range")
+        << QByteArray("HTTP/1.1 099 Low\r\n\r\n") << false << bad << "out of range";
+    QTest::newRow("empty line for a status")
+        << QByteArray("\r\n\r\n") << false << bad << "status line";
+    QTest::newRow("header without colon")
+        << QByteArray("HTTP/1.0 200 OK\r\nJunk\r\n\r\n") << false << bad << "Junk";
+    QTest::newRow("header without name")
+        << QByteArray("HTTP/1.0 200 OK\r\n: x\r\n\r\n") << false << bad << "header";
+    QTest::newRow("blank in a name")
+        << QByteArray("HTTP/1.0 200 OK\r\nBad Name: x\r\n\r\n") << false << bad << "header";
+    QTest::newRow("continuation first")
+        << QByteArray("HTTP/1.0 200 OK\r\n x\r\n\r\n") << false << bad << "Continuation";
+    QTest::newRow("length not a number")
+        << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 5x\r\n\r\n") << false << bad
         << "Content-Length";
+    QTest::newRow("negative length") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: -1\r\n\r\n")
+                                     << false << bad << "Content-Length";
+    QTest::newRow("lengths differ")
+        << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc")
+        << false << bad << "Content-Length";
     QTest::newRow("length past every integer")
-        << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n") << false << large
-        << "larger";
-    QTest::newRow("negative chunk size") << kChunkedHead + "-5\r\nhello\r\n" << false << bad << "chunk size";
-    QTest::newRow("empty chunk size") << kChunkedHead + "\r\nhello\r\n" << false << bad << "chunk size";
-    QTest::newRow("chunk size with a prefix") << kChunkedHead + "0x5\r\nhello\r\n" << false << bad << "chunk size";
-    QTest::newRow("chunk over the body limit") << kChunkedHead + "11\r\n" << false << large << "body";
-    QTest::newRow("chunks over the body limit") << kChunkedHead + "9\r\n123456789\r\n9\r\n" << false << large
-                                                << "body";
-    QTest::newRow("chunk size line flood") << kChunkedHead + QByteArray(5000, '0') << false << bad << "line";
-    QTest::newRow("chunk data then junk") << kChunkedHead + "2\r\nabX" << false << bad << "line break";
-    QTest::newRow("chunk data then CR junk") << kChunkedHead + "2\r\nab\rX" << false << bad << "line break";
+        << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n") << false
+        << large << "larger";
+    QTest::newRow("negative chunk size") << kChunkedHead + "-5\r\nhello\r\n"
+                                         << false << bad << "chunk size";
+    QTest::newRow("empty chunk size") << kChunkedHead + "\r\nhello\r\n"
+                                      << false << bad << "chunk size";
+    QTest::newRow("chunk size with a prefix") << kChunkedHead + "0x5\r\nhello\r\n"
+                                              << false << bad << "chunk size";
+    QTest::newRow("chunk over the body limit") << kChunkedHead + "11\r\n"
+                                               << false << large << "body";
+    QTest::newRow("chunks over the body limit") << kChunkedHead + "9\r\n123456789\r\n9\r\n"
+                                                << false << large << "body";
+    QTest::newRow("chunk size line flood")
+        << kChunkedHead + QByteArray(5000, '0') << false << bad << "line";
+    QTest::newRow("chunk data then junk")
+        << kChunkedHead + "2\r\nabX" << false << bad << "line break";
+    QTest::newRow("chunk data then CR junk")
+        << kChunkedHead + "2\r\nab\rX" << false << bad << "line break";
 
     QTest::newRow("closed before any answer") << QByteArray() << true << cut << "before any answer";
-    QTest::newRow("closed in the head") << QByteArray("HTTP/1.0 200 OK\r\nA: 1") << true << cut << "head";
-    QTest::newRow("closed in the body") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nab") << true
-                                        << cut << "2 of 5";
+    QTest::newRow("closed in the head")
+        << QByteArray("HTTP/1.0 200 OK\r\nA: 1") << true << cut << "head";
+    QTest::newRow("closed in the body")
+        << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nab") << true << cut << "2 of 5";
     QTest::newRow("closed in a chunk") << kChunkedHead + "5\r\nab" << true << cut << "chunked";
-    QTest::newRow("closed before the last chunk") << kChunkedHead + "2\r\nab\r\n" << true << cut << "chunked";
+    QTest::newRow("closed before the last chunk") << kChunkedHead + "2\r\nab\r\n"
+                                                  << true << cut << "chunked";
 }
 
 void TestHttpGet::parserRejects()
@@ -705,7 +760,8 @@ void TestHttpGet::parserRejects()
         parser.close();
     QCOMPARE(parser.state(), HttpAnswerParser::State::Failed);
     QCOMPARE(int(parser.failure()), failure);
-    QVERIFY2(parser.failureText().contains(text, Qt::CaseInsensitive), qPrintable(parser.failureText()));
+    QVERIFY2(parser.failureText().contains(text, Qt::CaseInsensitive),
+             qPrintable(parser.failureText()));
     // A failed parser stays failed.
     parser.feed("HTTP/1.0 200 OK\r\n\r\n");
     parser.close();

@@ -31,13 +31,18 @@ private slots:
         writeFile("windowscorvane.ini", before);
         IniFile ini("windowscorvane.ini");
         ini.WriteString("main", "ofst", "abc");
-        QCOMPARE(readFile("windowscorvane.ini"),
-                 QByteArray("; my notes\r\n[main]\r\nebId=alice\r\nofst=abc\n[site]\r\nsearch=http://x\r\n"));
+        QCOMPARE(
+            readFile("windowscorvane.ini"),
+            QByteArray(
+                "; my notes\r\n[main]\r\nebId=alice\r\nofst=abc\n[site]\r\nsearch=http://x\r\n"));
         ini.WriteBool("main", "shwTip", false);  // a new key joins its own section
         QCOMPARE(readFile("windowscorvane.ini"),
-                 QByteArray("; my notes\r\n[main]\r\nebId=alice\r\nofst=abc\nshwTip=0\r\n[site]\r\nsearch=http://x\r\n"));
+                 QByteArray("; my "
+                            "notes\r\n[main]\r\nebId=alice\r\nofst=abc\nshwTip=0\r\n[site]"
+                            "\r\nsearch=http://x\r\n"));
         ini.WriteInteger("tips", "nxtTip", 4);  // a new section goes at the end
-        QVERIFY(readFile("windowscorvane.ini").endsWith("search=http://x\r\n[tips]\r\nnxtTip=4\r\n"));
+        QVERIFY(
+            readFile("windowscorvane.ini").endsWith("search=http://x\r\n[tips]\r\nnxtTip=4\r\n"));
         QCOMPARE(ini.ReadString("MAIN", "OFST", ""), QStringLiteral("abc"));  // names ignore case
     }
 
@@ -92,20 +97,26 @@ private slots:
             ini.WriteString("main", "ebId", "x");
             QFAIL("no error raised");
         } catch (const CorvaneError &e) {
-            QCOMPARE(e.message(), QStringLiteral("Unable to write to ") + dir.file("missing-folder/windowscorvane.ini"));
+            QCOMPARE(e.message(), QStringLiteral("Unable to write to ")
+                                      + dir.file("missing-folder/windowscorvane.ini"));
         }
     }
 
     void siteHostOverrides()
     {
         testsupport::TempWorkDir dir;
-        writeFile("windowscorvane.ini", "[site]\r\nsearch=http://127.0.0.1:9/\r\nbid=http://127.0.0.1:8\r\n");
+        writeFile("windowscorvane.ini",
+                  "[site]\r\nsearch=http://127.0.0.1:9/\r\nbid=http://127.0.0.1:8\r\n");
         const SiteHosts hosts = SiteHosts::Load();
-        QCOMPARE(siteaddress::SearchPage(hosts), QStringLiteral("http://127.0.0.1:9/ws/search/AdvSearch?"));
+        QCOMPARE(siteaddress::SearchPage(hosts),
+                 QStringLiteral("http://127.0.0.1:9/ws/search/AdvSearch?"));
         QCOMPARE(siteaddress::BidPage(hosts, "12.50", "123456"),
-                 QStringLiteral("http://127.0.0.1:8/ws/eBayISAPI.dll?maxbid=12.50&MfcISAPICommand=MakeBid&item=123456"));
+                 QStringLiteral("http://127.0.0.1:8/ws/"
+                                "eBayISAPI.dll?maxbid=12.50&MfcISAPICommand=MakeBid&item=123456"));
         QCOMPARE(siteaddress::BidPage(hosts, "5&maxbid=999", "1#2"),
-                 QStringLiteral("http://127.0.0.1:8/ws/eBayISAPI.dll?maxbid=5%26maxbid%3D999&MfcISAPICommand=MakeBid&item=1%232"));
+                 QStringLiteral(
+                     "http://127.0.0.1:8/ws/"
+                     "eBayISAPI.dll?maxbid=5%26maxbid%3D999&MfcISAPICommand=MakeBid&item=1%232"));
         QVERIFY(siteaddress::ItemView(hosts, "123").endsWith("/eBayISAPI.dll?ViewItem&item=123"));
         QVERIFY(siteaddress::ItemView(hosts, "1 2&x").endsWith("item=1%202%26x"));
         QVERIFY(siteaddress::OfficialTime(hosts).endsWith("/ws/eBayISAPI.dll?EbayTime"));

@@ -18,11 +18,23 @@ private slots:
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("endText");
-        QTest::newRow("item page") << kLampTitle << "Desk lamp" << "123456789" << "09-15-08 17:45:12";
-        QTest::newRow("no zone") << "Pen - eBay (item 42 end time Jan-02-27 08:00:00" << "Pen" << "42" << "01-02-27 08:00:00";
+        QTest::newRow("item page") << kLampTitle << "Desk lamp"
+                                   << "123456789"
+                                   << "09-15-08 17:45:12";
+        QTest::newRow("no zone") << "Pen - eBay (item 42 end time Jan-02-27 08:00:00"
+                                 << "Pen"
+                                 << "42"
+                                 << "01-02-27 08:00:00";
         // A title may hold a line separator; the files the description goes into cannot.
-        QTest::newRow("line separator") << QString("Lamp\u2028shade - eBay (item 7 end time Sep-15-08 17:45:12 PDT)") << "Lamp shade" << "7" << "09-15-08 17:45:12";
-        QTest::newRow("no item marker") << "ABCDEFGHIJKL12345 end time Dec-31-26 23:59:59 PST)" << "" << "12345" << "12-31-26 23:59:59";
+        QTest::newRow("line separator")
+            << QString("Lamp\u2028shade - eBay (item 7 end time Sep-15-08 17:45:12 PDT)")
+            << "Lamp shade"
+            << "7"
+            << "09-15-08 17:45:12";
+        QTest::newRow("no item marker") << "ABCDEFGHIJKL12345 end time Dec-31-26 23:59:59 PST)"
+                                        << ""
+                                        << "12345"
+                                        << "12-31-26 23:59:59";
     }
     void cutsTitle()
     {
@@ -41,11 +53,17 @@ private slots:
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("error");
-        QTest::newRow("month in capitals") << "Desk lamp - eBay (item 1 end time SEP-15-08 17:45:12 PDT)" << "'' is not a valid integer value";
-        QTest::newRow("no end time") << "Desk lamp - eBay (item 1)" << "'' is not a valid integer value";
-        QTest::newRow("search page") << "Practice auctions: search" << "'' is not a valid integer value";
-        QTest::newRow("impossible date") << "Lamp - eBay (item 1 end time Feb-30-08 17:45:12 PDT)" << "";
-        QTest::newRow("empty title") << "" << "'' is not a valid integer value";
+        QTest::newRow("month in capitals")
+            << "Desk lamp - eBay (item 1 end time SEP-15-08 17:45:12 PDT)"
+            << "'' is not a valid integer value";
+        QTest::newRow("no end time") << "Desk lamp - eBay (item 1)"
+                                     << "'' is not a valid integer value";
+        QTest::newRow("search page") << "Practice auctions: search"
+                                     << "'' is not a valid integer value";
+        QTest::newRow("impossible date") << "Lamp - eBay (item 1 end time Feb-30-08 17:45:12 PDT)"
+                                         << "";
+        QTest::newRow("empty title") << ""
+                                     << "'' is not a valid integer value";
     }
     void refusesTitle()
     {
@@ -59,7 +77,6 @@ private slots:
                 QCOMPARE(e.message(), error);
         }
     }
-
 };
 
 QTEST_APPLESS_MAIN(TestItemTitle)

@@ -16,17 +16,21 @@ private slots:
     {
         QTest::addColumn<BidJob>("job");
         QTest::addColumn<QByteArray>("file");
-        QTest::newRow("full") << BidJob{"Desk lamp", "39522.5990162037", "alice", "pw", "12.50", "123"}
-                              << QByteArray("--autoBid--\r\nDesk lamp\r\n39522.5990162037\r\nalice\r\npw\r\n12.50\r\n123");
-        QTest::newRow("empty values keep their lines") << BidJob{"", "1.5", "", "", "7", "9"}
-                              << QByteArray("--autoBid--\r\n\r\n1.5\r\n\r\n\r\n7\r\n9");
+        QTest::newRow("full")
+            << BidJob{"Desk lamp", "39522.5990162037", "alice", "pw", "12.50", "123"}
+            << QByteArray(
+                   "--autoBid--\r\nDesk lamp\r\n39522.5990162037\r\nalice\r\npw\r\n12.50\r\n123");
+        QTest::newRow("empty values keep their lines")
+            << BidJob{"", "1.5", "", "", "7", "9"}
+            << QByteArray("--autoBid--\r\n\r\n1.5\r\n\r\n\r\n7\r\n9");
     }
     void bidJobLines()
     {
         QFETCH(BidJob, job);
         QFETCH(QByteArray, file);
         QCOMPARE(ComposeBidJob(job), file);
-        for (const QByteArray &breakText : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
+        for (const QByteArray &breakText :
+             {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
             const QString text = QString::fromLatin1(QByteArray(file).replace("\r\n", breakText));
             QVERIFY(!IsTimeProbe(text));
             QCOMPARE(JobLine(text, Description), job.description);
@@ -45,7 +49,8 @@ private slots:
         QTest::addColumn<bool>("probe");
         QTest::newRow("time probe") << QString::fromLatin1(ComposeTimeProbeJob()) << true;
         QTest::newRow("bid") << "--autoBid--\r\nDesk lamp" << false;
-        QTest::newRow("eBayTime in a description") << "--autoBid--\r\nMy eBayTime clock\r\n1.5" << false;
+        QTest::newRow("eBayTime in a description")
+            << "--autoBid--\r\nMy eBayTime clock\r\n1.5" << false;
         QTest::newRow("marker not on the first line") << "\r\n--eBayTime--" << false;
         QTest::newRow("other letter case") << "--autoBid--\r\nebaytime" << false;
         QTest::newRow("no job file") << "" << false;
@@ -67,14 +72,17 @@ private slots:
         QTest::newRow("paragraph separator") << QString("Lamp\u2029shade") << "Lamp shade";
         QTest::newRow("editor paragraph mark") << QString("Lamp\uFDD0shade") << "Lamp shade";
         QTest::newRow("next line") << QString("Lamp\u0085shade") << "Lamp shade";
-        QTest::newRow("CR LF") << "Lamp\r\nshade" << "Lamp  shade";
-        QTest::newRow("probe word") << "Vintage eBayTime clock" << "Vintage eBayTime clock";
+        QTest::newRow("CR LF") << "Lamp\r\nshade"
+                               << "Lamp  shade";
+        QTest::newRow("probe word") << "Vintage eBayTime clock"
+                                    << "Vintage eBayTime clock";
     }
     void separatorsStayOnTheirLine()
     {
         QFETCH(QString, description);
         QFETCH(QString, stored);
-        const Job job = ParseJob(ComposeBidJob({description, "1.5", "alice", "pw", "12.50", "123"}));
+        const Job job =
+            ParseJob(ComposeBidJob({description, "1.5", "alice", "pw", "12.50", "123"}));
         QVERIFY(!job.timeProbe);
         QCOMPARE(job.bid.description, stored);
         QCOMPARE(job.bid.password, QString("pw"));

@@ -40,7 +40,8 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        if (event->type() == QEvent::MouseButtonPress
+            || event->type() == QEvent::MouseButtonDblClick) {
             const auto button = static_cast<QMouseEvent *>(event)->button();
             if (button == Qt::RightButton)
                 ++right;
@@ -63,7 +64,11 @@ const QString kLampTitle = "Desk lamp - eBay (item 123456789 end time Sep-15-08 
 QByteArray gridFileRow(const QString &id, const QString &ends, const QString &amount,
                        const QString &endMoment)
 {
-    return AuctionRow(id, 39706.7393749999).ends(ends).amount(amount).endMoment(endMoment).fileLines();
+    return AuctionRow(id, 39706.7393749999)
+        .ends(ends)
+        .amount(amount)
+        .endMoment(endMoment)
+        .fileLines();
 }
 
 // A row whose bid moment lies bidInSeconds from now; its end 30 s later.
@@ -151,7 +156,8 @@ private slots:
         // "Search" goes to the search page of the configured host.
         writeFile(settings::kFileName, "[site]\r\nsearch=http://127.0.0.1:9/\r\n");
         w->btnSearch->click();
-        QCOMPARE(browser.navigations.last(), QStringLiteral("http://127.0.0.1:9/ws/search/AdvSearch?"));
+        QCOMPARE(browser.navigations.last(),
+                 QStringLiteral("http://127.0.0.1:9/ws/search/AdvSearch?"));
     }
 
     void startWithGridFile_data()
@@ -161,10 +167,11 @@ private slots:
         const QString inTwoHours = FloatToText(EncodeDateTime(2008, 9, 15, 14, 0, 0));
         const QString pastMoment = FloatToText(EncodeDateTime(2008, 9, 15, 11, 0, 0));
         QTest::newRow("readable") << gridFileRow("1", "99:99", "5", inTwoHours)
-                + gridFileRow("2", "3 m", "0.00", pastMoment) + ">>e<<\r\n"
-            << QStringList{"2 h 0 m", "ended"};
-        QTest::newRow("unreadable row stops Calc ends") << gridFileRow("1", "99:99", "5", inTwoHours)
-                + gridFileRow("2", "3 m", "0.00", "soon") + gridFileRow("3", "4 m", "1", inTwoHours)
+                                         + gridFileRow("2", "3 m", "0.00", pastMoment) + ">>e<<\r\n"
+                                  << QStringList{"2 h 0 m", "ended"};
+        QTest::newRow("unreadable row stops Calc ends")
+            << gridFileRow("1", "99:99", "5", inTwoHours) + gridFileRow("2", "3 m", "0.00", "soon")
+                   + gridFileRow("3", "4 m", "1", inTwoHours)
             << QStringList{"2 h 0 m", "3 m", "4 m"};
     }
     void startWithGridFile()
@@ -215,7 +222,8 @@ private slots:
         frmZazAza->ListFileName = "Grid.grd";
         frmZazAza->ListItems = &list;
         frmZazAza->btnSvLstVwTFlClick();
-        QCOMPARE(frmZazAza->m, (QStringList{">>c<<1", ">>s<<a", ">>c<<2", ">>s<<b", ">>s<<c", ">>e<<"}));
+        QCOMPARE(frmZazAza->m,
+                 (QStringList{">>c<<1", ">>s<<a", ">>c<<2", ">>s<<b", ">>s<<c", ">>e<<"}));
         frmZazAza->btnLdLstVwFrmFlClick();
         QCOMPARE(list.count(), 2);
         QVERIFY(!list.row(0).checked);
@@ -319,15 +327,21 @@ private slots:
         QTest::addColumn<bool>("yes");  // the answer to a question
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<QStringList>("questions");
-        QTest::newRow("zero checked") << "ZeroChecked1" << true << QStringList{"1|0.00", "2|0.00", "3|9", "4|-1"} << QStringList{};
-        QTest::newRow("zero all") << "ZeroAll1" << true << QStringList{"1|0.00", "2|0.00", "3|0.00", "4|0.00"} << QStringList{};
-        QTest::newRow("delete checked") << "DeleteChecked1" << true << QStringList{"3|9", "4|-1"} << QStringList{};
+        QTest::newRow("zero checked")
+            << "ZeroChecked1" << true << QStringList{"1|0.00", "2|0.00", "3|9", "4|-1"}
+            << QStringList{};
+        QTest::newRow("zero all") << "ZeroAll1" << true
+                                  << QStringList{"1|0.00", "2|0.00", "3|0.00", "4|0.00"}
+                                  << QStringList{};
+        QTest::newRow("delete checked")
+            << "DeleteChecked1" << true << QStringList{"3|9", "4|-1"} << QStringList{};
         QTest::newRow("delete all") << "DeleteAll1" << true << QStringList{}
                                     << QStringList{"Delete all 4 tracked auctions?"};
-        QTest::newRow("delete all, answered No") << "DeleteAll1" << false
-                                                 << QStringList{"1|5", "2|7", "3|9", "4|-1"}
-                                                 << QStringList{"Delete all 4 tracked auctions?"};
-        QTest::newRow("delete ended keeps 99:99") << "DeleteEnded1" << true << QStringList{"1|5", "3|9"} << QStringList{};
+        QTest::newRow("delete all, answered No")
+            << "DeleteAll1" << false << QStringList{"1|5", "2|7", "3|9", "4|-1"}
+            << QStringList{"Delete all 4 tracked auctions?"};
+        QTest::newRow("delete ended keeps 99:99")
+            << "DeleteEnded1" << true << QStringList{"1|5", "3|9"} << QStringList{};
     }
     void menuCommands()
     {
@@ -338,7 +352,8 @@ private slots:
         TempWorkDir dir;
         const QString future = FloatToText(kNow + 1);
         const QString past = FloatToText(kNow - 1);
-        writeFile(kGridFile, gridFileRow("1", "99:99", "5", future) + gridFileRow("2", "ended", "7", past)
+        writeFile(kGridFile, gridFileRow("1", "99:99", "5", future)
+                                 + gridFileRow("2", "ended", "7", past)
                                  + gridFileRow("3", "99:99", "9", future)
                                  + gridFileRow("4", "1 m", "-1", past) + ">>e<<\r\n");
         BrowserDouble browser;
@@ -403,9 +418,10 @@ private slots:
         w->ViewSelectedInBrowser1Click();
         w->Grid->setCurrentIndex(w->Auctions->index(1, 0));
         w->ViewSelectedInBrowser1Click();
-        QCOMPARE(m_env->opener.opened, (QList<QUrl>{
-            QUrl("http://127.0.0.1:8123/eBayISAPI.dll?ViewItem&item=111"),
-            QUrl("http://127.0.0.1:8123/eBayISAPI.dll?ViewItem&item=2%202%26x%3D1")}));
+        QCOMPARE(
+            m_env->opener.opened,
+            (QList<QUrl>{QUrl("http://127.0.0.1:8123/eBayISAPI.dll?ViewItem&item=111"),
+                         QUrl("http://127.0.0.1:8123/eBayISAPI.dll?ViewItem&item=2%202%26x%3D1")}));
         QCOMPARE(rec().messages.size(), 1);
 
         m_env->opener.succeeds = false;
@@ -413,7 +429,8 @@ private slots:
         w->Button1Click();
         w->Help1Click();
         QCOMPARE(rec().messages.size(), 4);
-        QVERIFY(rec().messages[1].contains("http://127.0.0.1:8123/eBayISAPI.dll?ViewItem&item=2%202%26x%3D1"));
+        QVERIFY(rec().messages[1].contains(
+            "http://127.0.0.1:8123/eBayISAPI.dll?ViewItem&item=2%202%26x%3D1"));
         QVERIFY(rec().messages[1].startsWith("The desktop could not open this address"));
         QVERIFY(rec().messages[2].contains("/conkeep.htm"));
         QVERIFY(rec().messages[3].contains("Corvane.html"));
@@ -431,21 +448,25 @@ private slots:
         bro.ShowPage(kLampTitle);
         w.btnAddClick();
         bro.Settle();
-        QCOMPARE(rec().messages, QStringList{"Item added.  Right click to enter a snipe bid amount."});
+        QCOMPARE(rec().messages,
+                 QStringList{"Item added.  Right click to enter a snipe bid amount."});
         QCOMPARE(w.pgCntrl->currentIndex(), 0);
         QCOMPARE(w.Auctions->count(), 1);
         const GridRow row = w.Auctions->gridRows().first();
         const double end = EncodeDateTime(2008, 9, 15, 17, 45, 12);
         const double bid = end + 2 * kOneSecond - 30 * kOneSecond;
         QCOMPARE(row.caption, QStringLiteral("123456789"));
-        QCOMPARE(row.subItems.mid(0, 5), (QStringList{"5 h 45 m", "0.00", "Desk lamp", "09-15-08 17:45:12", "no"}));
+        QCOMPARE(row.subItems.mid(0, 5),
+                 (QStringList{"5 h 45 m", "0.00", "Desk lamp", "09-15-08 17:45:12", "no"}));
         QCOMPARE(row.subItems.size(), 8);
         QCOMPARE(TextToFloat(row.subItems[col::EndMoment]), end);
         QVERIFY(qAbs(TextToFloat(row.subItems[col::BidMoment]) - bid) < 1e-9);
-        QVERIFY(qAbs(TextToFloat(row.subItems[col::LaunchMoment]) - (bid - 360 * kOneSecond)) < 1e-9);
+        QVERIFY(qAbs(TextToFloat(row.subItems[col::LaunchMoment]) - (bid - 360 * kOneSecond))
+                < 1e-9);
         QVERIFY(qAbs(w.bidMoment - bid) < 1e-9);
         const QByteArray saved = readFile("Grid.grd");
-        QVERIFY(saved.startsWith(">>c<<123456789\r\n>>s<<99:99\r\n>>s<<0.00\r\n>>s<<Desk lamp\r\n"));
+        QVERIFY(
+            saved.startsWith(">>c<<123456789\r\n>>s<<99:99\r\n>>s<<0.00\r\n>>s<<Desk lamp\r\n"));
 
         // The same item again: refused, nothing changes.
         rec().clear();
@@ -468,7 +489,8 @@ private slots:
         QTest::newRow("offset 60") << kLampTitle << "60";
         QTest::newRow("offset negative") << kLampTitle << "-1";
         QTest::newRow("offset empty") << kLampTitle << "";
-        QTest::newRow("search page") << "Practice auctions: search" << "30";
+        QTest::newRow("search page") << "Practice auctions: search"
+                                     << "30";
     }
     void refusesWithoutLeavingRow()
     {
@@ -496,15 +518,19 @@ private slots:
         TfrmMn w(&bro, m_env->environment());
         w.edtEbId->setText("alice");
         w.edtEbPswrd->setText("");
-        w.Auctions->setRows({auction("1", "5", 300), auction("2", "0", 100), auction("3", "7.5", 300),
-                             auction("4", "9", 3600)});
+        w.Auctions->setRows({auction("1", "5", 300), auction("2", "0", 100),
+                             auction("3", "7.5", 300), auction("4", "9", 3600)});
         w.tmrTimer();
         QCOMPARE(launchedFlags(*w.Auctions), (QStringList{"yes", "no", "yes", "no"}));
         const QString bid = FloatToText(kNow + 300 * kOneSecond);
         QCOMPARE(jobFiles(), (QStringList{"BID-1-1.TDL", "BID-3-1.TDL"}));
-        QCOMPARE(readFile("BID-1-1.TDL"), jobfiles::ComposeBidJob({"item 1", bid, "alice", "", "5", "1"}));
-        QCOMPARE(readFile("BID-3-1.TDL"), jobfiles::ComposeBidJob({"item 3", bid, "alice", "", "7.5", "3"}));
-        QVERIFY(readFile("Grid.grd").contains(">>c<<3\r\n>>s<<5 m\r\n>>s<<7.5\r\n>>s<<item 3\r\n>>s<<09-15-08 17:45:12\r\n>>s<<yes\r\n"));
+        QCOMPARE(readFile("BID-1-1.TDL"),
+                 jobfiles::ComposeBidJob({"item 1", bid, "alice", "", "5", "1"}));
+        QCOMPARE(readFile("BID-3-1.TDL"),
+                 jobfiles::ComposeBidJob({"item 3", bid, "alice", "", "7.5", "3"}));
+        QVERIFY(readFile("Grid.grd")
+                    .contains(">>c<<3\r\n>>s<<5 m\r\n>>s<<7.5\r\n>>s<<item 3\r\n>>s<<09-15-08 "
+                              "17:45:12\r\n>>s<<yes\r\n"));
         QVERIFY(rec().all.isEmpty());
 
         w.tmrTimer();  // nothing more is due
@@ -566,15 +592,19 @@ private slots:
         TempWorkDir dir;
         BrowserDouble bro;
         TfrmMn w(&bro, m_env->environment());
-        w.Auctions->setRows({AuctionRow("5", kNow - 100 * kOneSecond).amount("0").launched("yes")
-                                 .ends("ended").bidMoment("39522.5")});
+        w.Auctions->setRows({AuctionRow("5", kNow - 100 * kOneSecond)
+                                 .amount("0")
+                                 .launched("yes")
+                                 .ends("ended")
+                                 .bidMoment("39522.5")});
         w.LaunchKestrinNowOverride1Click();
         QCOMPARE(rec().messages, QStringList{"You must select an item."});
         QVERIFY(jobFiles().isEmpty());
 
         w.Grid->setCurrentIndex(w.Auctions->index(0, 0));
         w.LaunchKestrinNowOverride1Click();
-        QCOMPARE(readFile("BID-5-1.TDL"), jobfiles::ComposeBidJob({"item 5", "39522.5", "", "", "0", "5"}));
+        QCOMPARE(readFile("BID-5-1.TDL"),
+                 jobfiles::ComposeBidJob({"item 5", "39522.5", "", "", "0", "5"}));
         QCOMPARE(launchedFlags(*w.Auctions), QStringList{"yes"});
         QCOMPARE(w.Auctions->row(0).subItem(col::Ends), QStringLiteral("ended"));
     }
@@ -590,8 +620,8 @@ private slots:
         w->Auctions->setChecked(1, true);  // not stored
         w->close();
         QVERIFY(!w->isVisible());
-        QCOMPARE(readFile(kGridFile),
-                 QByteArray(">>c<<1\r\n>>s<<ended\r\n>>s<<5\r\n>>c<<2\r\n>>s<<ended\r\n>>s<<0.00\r\n>>e<<\r\n"));
+        QCOMPARE(readFile(kGridFile), QByteArray(">>c<<1\r\n>>s<<ended\r\n>>s<<5\r\n>>c<<2\r\n>>s<<"
+                                                 "ended\r\n>>s<<0.00\r\n>>e<<\r\n"));
         QVERIFY(rec().errors.isEmpty());
 
         // Every row deleted: a grid file without rows.
@@ -611,14 +641,16 @@ private slots:
         w->close();
         QVERIFY(!w->isVisible());
         QCOMPARE(rec().errors.size(), 1);
-        QVERIFY2(rec().errors[0].startsWith("The tracked auctions could not be saved to \"Grid.grd\": "),
-                 qPrintable(rec().errors[0]));
+        QVERIFY2(
+            rec().errors[0].startsWith("The tracked auctions could not be saved to \"Grid.grd\": "),
+            qPrintable(rec().errors[0]));
     }
 
     void shortcuts()
     {
         TempWorkDir dir;
-        writeFile(kGridFile, gridFileRow("1", "ended", "5", "1") + gridFileRow("2", "ended", "7", "1"));
+        writeFile(kGridFile,
+                  gridFileRow("1", "ended", "5", "1") + gridFileRow("2", "ended", "7", "1"));
         BrowserDouble browser;
         auto w = openWindow(&browser);
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
@@ -684,7 +716,8 @@ private slots:
     void rightButton()
     {
         TempWorkDir dir;
-        writeFile(kGridFile, gridFileRow("1", "ended", "5", "1") + gridFileRow("2", "ended", "7", "1"));
+        writeFile(kGridFile,
+                  gridFileRow("1", "ended", "5", "1") + gridFileRow("2", "ended", "7", "1"));
         BrowserDouble browser;
         auto w = openWindow(&browser);
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
@@ -692,7 +725,8 @@ private slots:
         QVERIFY(window);
         QWidget *viewport = w->Grid->viewport();
         PressSpy onGrid(viewport);
-        const QPoint rowPoint = viewport->mapTo(w.get(), w->Grid->visualRect(w->Auctions->index(1, 1)).center());
+        const QPoint rowPoint =
+            viewport->mapTo(w.get(), w->Grid->visualRect(w->Auctions->index(1, 1)).center());
 
         QTest::mousePress(window, Qt::RightButton, {}, rowPoint);
         QTest::mouseRelease(window, Qt::RightButton, {}, rowPoint);
@@ -744,18 +778,22 @@ private slots:
         TempWorkDir dir;
         BrowserDouble browser;
         auto w = openWindow(&browser);
-        w->Auctions->setRows({AuctionRow("110000000001", kNow + 600 * kOneSecond).amount("12.50").description("Desk lamp"),
+        w->Auctions->setRows({AuctionRow("110000000001", kNow + 600 * kOneSecond)
+                                  .amount("12.50")
+                                  .description("Desk lamp"),
                               auction("110000000002", "7", 700)});
         w->Grid->setFocus();
         w->Grid->setCurrentIndex(w->Auctions->index(0, 0));
         const QRect cell = w->Grid->visualRect(w->Auctions->index(0, 3));
         const QImage shot = w->Grid->viewport()->grab(cell).toImage();
-        const QPalette::ColorGroup group = w->isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+        const QPalette::ColorGroup group =
+            w->isActiveWindow() ? QPalette::Active : QPalette::Inactive;
         const QColor highlight = w->Grid->palette().color(group, QPalette::Highlight);
         const QColor text = w->Grid->palette().color(group, QPalette::HighlightedText);
         // The style may shade its highlight a little: near the colour counts.
         auto near = [](const QColor &a, const QColor &b, int by) {
-            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < by;
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue())
+                   < by;
         };
         int highlightPixels = 0, textPixels = 0;
         for (int y = 0; y < shot.height(); ++y) {
@@ -783,13 +821,15 @@ private slots:
             QTRY_VERIFY(w->Grid->width() > gridWidth + 200);
             QVERIFY(w->Grid->height() > 300);
             const QFontMetrics metrics(w->Grid->font());
-            QVERIFY(w->Grid->header()->sectionSize(0) > metrics.horizontalAdvance("000000000000") + 16);
+            QVERIFY(w->Grid->header()->sectionSize(0)
+                    > metrics.horizontalAdvance("000000000000") + 16);
             w->Grid->header()->resizeSection(3, 420);
             w->move(40, 30);
             w->close();
         }
         const IniFile ini(settings::kFileName);
-        QCOMPARE(ini.ReadString("layout", "columns", QString()).split(',').value(3), QStringLiteral("420"));
+        QCOMPARE(ini.ReadString("layout", "columns", QString()).split(',').value(3),
+                 QStringLiteral("420"));
         QVERIFY(ini.ReadString("main", "ebId", "absent") == "absent");  // no options were written
 
         BrowserDouble browser;

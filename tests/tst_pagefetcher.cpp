@@ -117,11 +117,12 @@ void TestPageFetcher::threeLinePage()
     // the headers, in that order.
     const QStringList log = m_form->DisplayMemo;
     QCOMPARE(log.value(0), QStringLiteral("cmd> GET /test/lines HTTP/1.0"));
-    QVERIFY(log.contains(QStringLiteral(
-        "cmd> Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*")));
+    QVERIFY(log.contains(
+        QStringLiteral("cmd> Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*")));
     QVERIFY(log.contains(QStringLiteral("cmd> User-Agent: Mozilla/3.0 (compatible)")));
     QVERIFY(log.contains(QStringLiteral("cmd> Host: 127.0.0.1:%1").arg(m_site.port())));
-    const qsizetype docAt = log.indexOf(QRegularExpression(QStringLiteral("^text/plain.* => lines$")));
+    const qsizetype docAt =
+        log.indexOf(QRegularExpression(QStringLiteral("^text/plain.* => lines$")));
     QVERIFY2(docAt > 0, qPrintable(log.join(QLatin1Char('\n'))));
     QCOMPARE(log.value(docAt + 1), QStringLiteral("Document = lines"));
     QCOMPARE(log.value(docAt + 2), QStringLiteral("RequestDone Error = 0"));
@@ -169,7 +170,8 @@ void TestPageFetcher::failures_data()
     QTest::newRow("500") << base + "/test/status/500" << 500;
     QTest::newRow("400") << base + "/test/status/400" << 400;
     QTest::newRow("six relocations") << base + "/test/redirect/5" << 302;
-    QTest::newRow("nobody listening") << QStringLiteral("http://127.0.0.1:%1/x").arg(testsupport::unusedPort()) << 0;
+    QTest::newRow("nobody listening")
+        << QStringLiteral("http://127.0.0.1:%1/x").arg(testsupport::unusedPort()) << 0;
     QTest::newRow("unknown host") << QStringLiteral("http://no-such-host.invalid/x") << 0;
 }
 
@@ -234,10 +236,11 @@ void TestPageFetcher::requestAsSent()
     RawServer server("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", true);
     fetch(server.url(QStringLiteral("/ws/eBayISAPI.dll?EbayTime")));
     QCOMPARE(m_form->DocumentMemo, QStringList{QStringLiteral("ok")});
-    const QByteArray expected = "GET /ws/eBayISAPI.dll?EbayTime HTTP/1.0\r\n"
-                                "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
-                                "User-Agent: Mozilla/3.0 (compatible)\r\n"
-                                "Host: 127.0.0.1:"
+    const QByteArray expected =
+        "GET /ws/eBayISAPI.dll?EbayTime HTTP/1.0\r\n"
+        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+        "User-Agent: Mozilla/3.0 (compatible)\r\n"
+        "Host: 127.0.0.1:"
         + server.url(QString()).section(QLatin1Char(':'), 2).toLatin1() + "\r\n\r\n";
     QCOMPARE(server.request, expected);
 }

@@ -26,12 +26,13 @@ struct Fetched {
 };
 
 // One request through nam; follows redirects only when told to.
-Fetched fetch(QNetworkAccessManager &nam, const QString &url, const QByteArray &postBody = QByteArray(),
-              bool follow = false)
+Fetched fetch(QNetworkAccessManager &nam, const QString &url,
+              const QByteArray &postBody = QByteArray(), bool follow = false)
 {
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         follow ? QNetworkRequest::NoLessSafeRedirectPolicy : QNetworkRequest::ManualRedirectPolicy);
+                         follow ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                : QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply;
     if (postBody.isNull()) {
         reply = nam.get(request);
@@ -99,8 +100,8 @@ private:
 void TestPracticeSite::initTestCase()
 {
     m_nam.setProxy(QNetworkProxy::NoProxy);
-    QVERIFY2(m_site.start({QStringLiteral("--offset"), QStringLiteral("37"), QStringLiteral("--zone"),
-                           QStringLiteral("UTC")}),
+    QVERIFY2(m_site.start({QStringLiteral("--offset"), QStringLiteral("37"),
+                           QStringLiteral("--zone"), QStringLiteral("UTC")}),
              "practice-site did not start");
 }
 
@@ -115,15 +116,20 @@ void TestPracticeSite::timeTexts_data()
         return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
     };
     // Seconds are truncated, never rounded up.
-    QTest::newRow("summer time") << QByteArray("America/Los_Angeles") << utc(2008, 3, 16, 21, 23, 45, 999)
-                                 << "Sunday, March 16, 2008 14:23:45 PDT" << "Mar-16-08 14:23:45 PDT";
+    QTest::newRow("summer time") << QByteArray("America/Los_Angeles")
+                                 << utc(2008, 3, 16, 21, 23, 45, 999)
+                                 << "Sunday, March 16, 2008 14:23:45 PDT"
+                                 << "Mar-16-08 14:23:45 PDT";
     QTest::newRow("winter time, day before in UTC")
-        << QByteArray("America/Los_Angeles") << utc(2008, 1, 5, 8, 0, 7, 0) << "Saturday, January 05, 2008 00:00:07 PST"
+        << QByteArray("America/Los_Angeles") << utc(2008, 1, 5, 8, 0, 7, 0)
+        << "Saturday, January 05, 2008 00:00:07 PST"
         << "Jan-05-08 00:00:07 PST";
     QTest::newRow("utc") << QByteArray("UTC") << utc(2008, 9, 15, 17, 45, 12, 500)
-                         << "Monday, September 15, 2008 17:45:12 UTC" << "Sep-15-08 17:45:12 UTC";
+                         << "Monday, September 15, 2008 17:45:12 UTC"
+                         << "Sep-15-08 17:45:12 UTC";
     QTest::newRow("four-letter zone name cut to three")
-        << QByteArray("Europe/Berlin") << utc(2010, 7, 1, 22, 5, 9, 0) << "Friday, July 02, 2010 00:05:09 CES"
+        << QByteArray("Europe/Berlin") << utc(2010, 7, 1, 22, 5, 9, 0)
+        << "Friday, July 02, 2010 00:05:09 CES"
         << "Jul-02-10 00:05:09 CES";
 }
 
@@ -145,15 +151,18 @@ void TestPracticeSite::timePageShowsSiteClock()
     QCOMPARE(f.status, 200);
 
     static const QRegularExpression lineRe(
-        QStringLiteral("^<p><b>([A-Z][a-z]+day, [A-Z][a-z]+ \\d\\d, \\d{4} \\d\\d:\\d\\d:\\d\\d) ([A-Za-z]{3})</b></p>$"));
+        QStringLiteral("^<p><b>([A-Z][a-z]+day, [A-Z][a-z]+ \\d\\d, \\d{4} \\d\\d:\\d\\d:\\d\\d) "
+                       "([A-Za-z]{3})</b></p>$"));
     const QList<QByteArray> lines = f.body.split('\n');
-    const auto first = std::find_if(lines.begin(), lines.end(), [](const QByteArray &l) { return l.contains("</b></p>"); });
+    const auto first = std::find_if(lines.begin(), lines.end(),
+                                    [](const QByteArray &l) { return l.contains("</b></p>"); });
     QVERIFY(first != lines.end());
     const auto m = lineRe.match(QString::fromUtf8(*first));
     QVERIFY2(m.hasMatch(), first->constData());
     QCOMPARE(m.captured(2), QStringLiteral("UTC"));
 
-    QDateTime shown = QDateTime::fromString(m.captured(1), QStringLiteral("dddd, MMMM dd, yyyy HH:mm:ss"));
+    QDateTime shown =
+        QDateTime::fromString(m.captured(1), QStringLiteral("dddd, MMMM dd, yyyy HH:mm:ss"));
     shown.setTimeSpec(Qt::UTC);
     QVERIFY(shown.isValid());
     QVERIFY2(qAbs(shown.secsTo(expected)) <= 2, qPrintable(m.captured(1)));
@@ -175,15 +184,17 @@ void TestPracticeSite::itemTitleCarriesEndTime()
 
     const Fetched f = fetch(m_nam, m_site.baseUrl() + path + "?ViewItem&item=" + item);
     QCOMPARE(f.status, 200);
-    static const QRegularExpression titleRe(QStringLiteral(
-        "^(.+) - eBay \\(item (\\d+) end time ([A-Z][a-z]{2}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) ([A-Za-z]{3})\\)$"));
+    static const QRegularExpression titleRe(
+        QStringLiteral("^(.+) - eBay \\(item (\\d+) end time ([A-Z][a-z]{2}-\\d\\d-\\d\\d "
+                       "\\d\\d:\\d\\d:\\d\\d) ([A-Za-z]{3})\\)$"));
     const auto m = titleRe.match(titleOf(f.body));
     QVERIFY2(m.hasMatch(), qPrintable(titleOf(f.body)));
     QCOMPARE(m.captured(1), QStringLiteral("Desk lamp"));
     QCOMPARE(m.captured(2), item);
     QCOMPARE(m.captured(4), QStringLiteral("UTC"));
 
-    QDateTime end = QDateTime::fromString(m.captured(3), QStringLiteral("MMM-dd-yy HH:mm:ss")).addYears(100);
+    QDateTime end =
+        QDateTime::fromString(m.captured(3), QStringLiteral("MMM-dd-yy HH:mm:ss")).addYears(100);
     end.setTimeSpec(Qt::UTC);
     QVERIFY2(qAbs(end.secsTo(expectedEnd)) <= 2, qPrintable(m.captured(3)));
 }
@@ -194,8 +205,10 @@ void TestPracticeSite::unknownItem()
 
     QNetworkAccessManager nam;
     nam.setProxy(QNetworkProxy::NoProxy);
-    fetch(nam, m_site.baseUrl() + "/ws/eBayISAPI.dll?SignIn", form({{"userid", "u"}, {"pass", "p"}, {"ru", ""}}));
-    const Fetched bid = fetch(nam, m_site.baseUrl() + "/ws/eBayISAPI.dll?maxbid=1.00&MfcISAPICommand=MakeBid&item=999");
+    fetch(nam, m_site.baseUrl() + "/ws/eBayISAPI.dll?SignIn",
+          form({{"userid", "u"}, {"pass", "p"}, {"ru", ""}}));
+    const Fetched bid = fetch(
+        nam, m_site.baseUrl() + "/ws/eBayISAPI.dll?maxbid=1.00&MfcISAPICommand=MakeBid&item=999");
     QCOMPARE(bid.status, 200);
     QCOMPARE(titleOf(bid.body), QStringLiteral("Item not found"));
     QVERIFY(!bid.body.contains("PlaceBid"));
@@ -213,10 +226,12 @@ void TestPracticeSite::signInThenBid()
     QCOMPARE(titleOf(signInPage.body), QStringLiteral("Sign in or register to continue"));
     QVERIFY(signInPage.body.contains(
         R"(<form name="SignInForm" id="SignInForm" method="post" action="/ws/eBayISAPI.dll?SignIn">)"));
-    QVERIFY(signInPage.body.contains(QString("name=\"ru\" value=\"%1\"").arg(bidPath.toHtmlEscaped()).toUtf8()));
+    QVERIFY(signInPage.body.contains(
+        QString("name=\"ru\" value=\"%1\"").arg(bidPath.toHtmlEscaped()).toUtf8()));
 
-    const Fetched signedIn = fetch(nam, m_site.baseUrl() + "/ws/eBayISAPI.dll?SignIn",
-                                   form({{"userid", "sniper one"}, {"pass", "pw"}, {"ru", bidPath}}));
+    const Fetched signedIn =
+        fetch(nam, m_site.baseUrl() + "/ws/eBayISAPI.dll?SignIn",
+              form({{"userid", "sniper one"}, {"pass", "pw"}, {"ru", bidPath}}));
     QVERIFY(signedIn.status == 302 || signedIn.status == 303);
     QVERIFY(signedIn.setCookie.startsWith("practice_session="));
     QCOMPARE(QString::fromUtf8(signedIn.location), bidPath);
@@ -226,22 +241,26 @@ void TestPracticeSite::signInThenBid()
     QVERIFY(review.body.contains(R"(<form name="PlaceBid" id="PlaceBid" method="post" )"
                                  R"(action="/ws/eBayISAPI.dll?MfcISAPICommand=AcceptBid">)"));
 
-    const Fetched confirmed = fetch(nam, m_site.baseUrl() + "/ws/eBayISAPI.dll?MfcISAPICommand=AcceptBid",
-                                    form({{"item", item}, {"maxbid", "12.50"}}));
+    const Fetched confirmed =
+        fetch(nam, m_site.baseUrl() + "/ws/eBayISAPI.dll?MfcISAPICommand=AcceptBid",
+              form({{"item", item}, {"maxbid", "12.50"}}));
     QCOMPARE(titleOf(confirmed.body), QStringLiteral("Bid confirmed"));
 
     const QList<testsupport::SiteRecord> records = m_site.records();
-    const auto signin = std::find_if(records.begin(), records.end(), [](const testsupport::SiteRecord &r) {
-        return r.kind == QLatin1String("signin") && r.userId == QLatin1String("sniper one");
-    });
+    const auto signin =
+        std::find_if(records.begin(), records.end(), [](const testsupport::SiteRecord &r) {
+            return r.kind == QLatin1String("signin") && r.userId == QLatin1String("sniper one");
+        });
     QVERIFY(signin != records.end());
-    const auto bid = std::find_if(records.begin(), records.end(), [&](const testsupport::SiteRecord &r) {
-        return r.kind == QLatin1String("bid") && r.item == item;
-    });
+    const auto bid =
+        std::find_if(records.begin(), records.end(), [&](const testsupport::SiteRecord &r) {
+            return r.kind == QLatin1String("bid") && r.item == item;
+        });
     QVERIFY(bid != records.end());
     QCOMPARE(bid->amount, QStringLiteral("12.50"));
     QVERIFY(bid->localEpochMs >= signin->localEpochMs);
-    QVERIFY2(bid->secondsBeforeEnd > 250 && bid->secondsBeforeEnd <= 300, qPrintable(QString::number(bid->secondsBeforeEnd)));
+    QVERIFY2(bid->secondsBeforeEnd > 250 && bid->secondsBeforeEnd <= 300,
+             qPrintable(QString::number(bid->secondsBeforeEnd)));
 }
 
 void TestPracticeSite::onlyConfiguredUserSignsIn_data()
@@ -249,10 +268,14 @@ void TestPracticeSite::onlyConfiguredUserSignsIn_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("right pair") << "alice" << "secret" << true;
-    QTest::newRow("wrong password") << "alice" << "Secret" << false;
-    QTest::newRow("other user") << "bob" << "secret" << false;
-    QTest::newRow("empty pair") << "" << "" << false;
+    QTest::newRow("right pair") << "alice"
+                                << "secret" << true;
+    QTest::newRow("wrong password") << "alice"
+                                    << "Secret" << false;
+    QTest::newRow("other user") << "bob"
+                                << "secret" << false;
+    QTest::newRow("empty pair") << ""
+                                << "" << false;
 }
 
 void TestPracticeSite::onlyConfiguredUserSignsIn()
@@ -290,7 +313,8 @@ void TestPracticeSite::testPages_data()
     QTest::newRow("chain of 5") << "/test/redirect/4" << 200 << 5 << lines;
     QTest::newRow("chain of 6") << "/test/redirect/5" << 200 << 6 << lines;
     for (int code : {401, 404, 407, 500})
-        QTest::newRow(qPrintable(QString("status %1").arg(code))) << QString("/test/status/%1").arg(code) << code << 0 << QByteArray();
+        QTest::newRow(qPrintable(QString("status %1").arg(code)))
+            << QString("/test/status/%1").arg(code) << code << 0 << QByteArray();
 }
 
 void TestPracticeSite::testPages()
@@ -312,11 +336,13 @@ void TestPracticeSite::hostOverridesKeepOtherSections()
 {
     testsupport::TempWorkDir dir;
     const QString ini = dir.file(QStringLiteral("windowscorvane.ini"));
-    testsupport::writeFile(ini, "[general]\r\nuser=me\r\n[site]\r\nsearch=http://old\r\n[other]\r\nx=1\r\n");
+    testsupport::writeFile(
+        ini, "[general]\r\nuser=me\r\n[site]\r\nsearch=http://old\r\n[other]\r\nx=1\r\n");
     m_site.writeHostOverrides(ini);
     const QByteArray base = m_site.baseUrl().toUtf8();
-    QCOMPARE(testsupport::readFile(ini), "[general]\r\nuser=me\r\n[other]\r\nx=1\r\n[site]\r\nsearch=" + base +
-                                             "\r\nitem=" + base + "\r\ntime=" + base + "\r\nbid=" + base + "\r\n");
+    QCOMPARE(testsupport::readFile(ini),
+             "[general]\r\nuser=me\r\n[other]\r\nx=1\r\n[site]\r\nsearch=" + base
+                 + "\r\nitem=" + base + "\r\ntime=" + base + "\r\nbid=" + base + "\r\n");
 }
 
 namespace {
@@ -337,8 +363,8 @@ QList<qint64> arrivals(const PracticeSiteProcess &site, const QByteArray &path)
 void TestPracticeSite::answersHeldBackPerAnswer()
 {
     PracticeSiteProcess slow;
-    QVERIFY2(slow.start({QStringLiteral("--latency"), QStringLiteral("300"), QStringLiteral("--jitter"),
-                         QStringLiteral("100")}),
+    QVERIFY2(slow.start({QStringLiteral("--latency"), QStringLiteral("300"),
+                         QStringLiteral("--jitter"), QStringLiteral("100")}),
              slow.stderrOutput().constData());
     QList<qint64> answeredMs;
     QList<qint64> waitedMs;
@@ -359,14 +385,15 @@ void TestPracticeSite::answersHeldBackPerAnswer()
     const QList<qint64> arrived = arrivals(slow, "/test/lines");
     QCOMPARE(arrived.size(), answeredMs.size());
     for (int i = 0; i < arrived.size(); ++i)
-        QVERIFY2(arrived[i] + 300 <= answeredMs[i], qPrintable(QStringLiteral("%1 %2").arg(arrived[i]).arg(answeredMs[i])));
+        QVERIFY2(arrived[i] + 300 <= answeredMs[i],
+                 qPrintable(QStringLiteral("%1 %2").arg(arrived[i]).arg(answeredMs[i])));
 }
 
 void TestPracticeSite::heldAnswersDoNotHoldUpOthers()
 {
     PracticeSiteProcess slow;
-    QVERIFY2(slow.start({QStringLiteral("--latency"), QStringLiteral("300"), QStringLiteral("--jitter"),
-                         QStringLiteral("100")}),
+    QVERIFY2(slow.start({QStringLiteral("--latency"), QStringLiteral("300"),
+                         QStringLiteral("--jitter"), QStringLiteral("100")}),
              slow.stderrOutput().constData());
 
     // A client that gives up before its answer is due.
@@ -384,7 +411,8 @@ void TestPracticeSite::heldAnswersDoNotHoldUpOthers()
     int answered = 0;
     QList<QNetworkReply *> replies;
     for (int i = 0; i < 5; ++i) {
-        QNetworkReply *reply = m_nam.get(QNetworkRequest(QUrl(slow.baseUrl() + "/ws/eBayISAPI.dll?EbayTime")));
+        QNetworkReply *reply =
+            m_nam.get(QNetworkRequest(QUrl(slow.baseUrl() + "/ws/eBayISAPI.dll?EbayTime")));
         connect(reply, &QNetworkReply::finished, this, [&answered] { ++answered; });
         replies << reply;
     }

@@ -21,7 +21,10 @@ const double kNow = EncodeDateTime(2026, 12, 11, 12, 0, 0);
 GridRow auction(const QString &id, const QString &amount, double bidInSeconds,
                 const QString &launched = "no", const QString &ends = "1 h 0 m")
 {
-    return AuctionRow(id, kNow + bidInSeconds * kOneSecond).amount(amount).launched(launched).ends(ends);
+    return AuctionRow(id, kNow + bidInSeconds * kOneSecond)
+        .amount(amount)
+        .launched(launched)
+        .ends(ends);
 }
 
 }  // namespace
@@ -38,20 +41,37 @@ private slots:
         QTest::addColumn<bool>("due");
         QTest::addColumn<QStringList>("unreadable");
         QTest::newRow("nothing") << QList<GridRow>{} << "" << false << QStringList{};
-        QTest::newRow("earliest bid moment") << QList<GridRow>{auction("a", "5", 900), auction("b", "5", 300), auction("c", "5", 600)} << "b" << true << QStringList{};
-        QTest::newRow("tie keeps the upper row") << QList<GridRow>{auction("a", "5", 300), auction("b", "5", 300)} << "a" << true << QStringList{};
-        QTest::newRow("amount 0 is tracked only") << QList<GridRow>{auction("a", "0.00", 300), auction("b", "5", 900)} << "b" << false << QStringList{};
-        QTest::newRow("negative amount still bids") << QList<GridRow>{auction("a", "-1", 300)} << "a" << true << QStringList{};
-        QTest::newRow("launched") << QList<GridRow>{auction("a", "5", 300, "yes")} << "" << false << QStringList{};
-        QTest::newRow("\"No\" is not \"no\"") << QList<GridRow>{auction("a", "5", 300, "No")} << "" << false << QStringList{};
-        QTest::newRow("ended") << QList<GridRow>{auction("a", "5", 300, "no", "ended")} << "" << false << QStringList{};
-        QTest::newRow("launch moment equal to now is not due") << QList<GridRow>{auction("a", "5", 360)} << "a" << false << QStringList{};
-        QTest::newRow("launch moment a second ago is due") << QList<GridRow>{auction("a", "5", 359)} << "a" << true << QStringList{};
-        QTest::newRow("earliest not due holds the tick") << QList<GridRow>{auction("a", "5", 400), auction("b", "5", 500)} << "a" << false << QStringList{};
+        QTest::newRow("earliest bid moment")
+            << QList<GridRow>{auction("a", "5", 900), auction("b", "5", 300),
+                              auction("c", "5", 600)}
+            << "b" << true << QStringList{};
+        QTest::newRow("tie keeps the upper row")
+            << QList<GridRow>{auction("a", "5", 300), auction("b", "5", 300)} << "a" << true
+            << QStringList{};
+        QTest::newRow("amount 0 is tracked only")
+            << QList<GridRow>{auction("a", "0.00", 300), auction("b", "5", 900)} << "b" << false
+            << QStringList{};
+        QTest::newRow("negative amount still bids")
+            << QList<GridRow>{auction("a", "-1", 300)} << "a" << true << QStringList{};
+        QTest::newRow("launched") << QList<GridRow>{auction("a", "5", 300, "yes")} << "" << false
+                                  << QStringList{};
+        QTest::newRow("\"No\" is not \"no\"")
+            << QList<GridRow>{auction("a", "5", 300, "No")} << "" << false << QStringList{};
+        QTest::newRow("ended") << QList<GridRow>{auction("a", "5", 300, "no", "ended")} << ""
+                               << false << QStringList{};
+        QTest::newRow("launch moment equal to now is not due")
+            << QList<GridRow>{auction("a", "5", 360)} << "a" << false << QStringList{};
+        QTest::newRow("launch moment a second ago is due")
+            << QList<GridRow>{auction("a", "5", 359)} << "a" << true << QStringList{};
+        QTest::newRow("earliest not due holds the tick")
+            << QList<GridRow>{auction("a", "5", 400), auction("b", "5", 500)} << "a" << false
+            << QStringList{};
         const GridRow badAmount = auction("bad", "12,50", 100);
-        const GridRow badMoment = AuctionRow("worse", kNow + 100 * kOneSecond).amount("5").bidMoment("soon");
+        const GridRow badMoment =
+            AuctionRow("worse", kNow + 100 * kOneSecond).amount("5").bidMoment("soon");
         QTest::newRow("unreadable rows are passed over")
-            << QList<GridRow>{badAmount, badMoment, auction("good", "5", 300)} << "good" << true << QStringList{"bad", "worse"};
+            << QList<GridRow>{badAmount, badMoment, auction("good", "5", 300)} << "good" << true
+            << QStringList{"bad", "worse"};
     }
     void choose()
     {
@@ -71,10 +91,15 @@ private slots:
     void bidJobOfARow()
     {
         AuctionModel grid;
-        grid.setRows({AuctionRow("123", kNow).amount("12.50").description("Desk lamp").bidMoment("39522.5")});
+        grid.setRows({AuctionRow("123", kNow)
+                          .amount("12.50")
+                          .description("Desk lamp")
+                          .bidMoment("39522.5")});
         const jobfiles::BidJob job = BidJobForRow(grid.row(0), "39522.5990162037", "alice", "pw");
-        QCOMPARE(jobfiles::ComposeBidJob(job),
-                 QByteArray("--autoBid--\r\nDesk lamp\r\n39522.5990162037\r\nalice\r\npw\r\n12.50\r\n123"));
+        QCOMPARE(
+            jobfiles::ComposeBidJob(job),
+            QByteArray(
+                "--autoBid--\r\nDesk lamp\r\n39522.5990162037\r\nalice\r\npw\r\n12.50\r\n123"));
     }
 
     // Each launch writes a job file of its own; one that cannot start leaves no password behind.

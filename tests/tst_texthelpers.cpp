@@ -13,10 +13,13 @@ private slots:
         QTest::newRow("empty") << QByteArray() << QByteArray();
         QTest::newRow("abc") << QByteArray("abc") << QByteArray("_ac");
         QTest::newRow("abcdefg") << QByteArray("abcdefg") << QByteArray("_acegie");
-        QTest::newRow("positions 3, 9 keep their codes") << QByteArray("zzzzzzzzz") << QByteArray("xyz{|}xyz");
+        QTest::newRow("positions 3, 9 keep their codes")
+            << QByteArray("zzzzzzzzz") << QByteArray("xyz{|}xyz");
         QTest::newRow("code 1 at position 1 wraps") << QByteArray("\x01") << QByteArray("\xff");
-        QTest::newRow("code 254 at position 4 wraps") << QByteArray("aaa\xfe") << QByteArray("_`a\xff");
-        QTest::newRow("code 255 at position 5 wraps") << QByteArray("aaaa\xff") << QByteArray("_`ab\x01");
+        QTest::newRow("code 254 at position 4 wraps")
+            << QByteArray("aaa\xfe") << QByteArray("_`a\xff");
+        QTest::newRow("code 255 at position 5 wraps")
+            << QByteArray("aaaa\xff") << QByteArray("_`ab\x01");
     }
     void scrambleExamples()
     {
@@ -37,11 +40,13 @@ private slots:
                 text.append("yz");
                 const QByteArray stored = ScrambleText(text);
                 QCOMPARE(stored.size(), text.size());
-                QVERIFY2(!stored.contains('\0'), qPrintable(QString("code %1 at %2").arg(code).arg(position + 1)));
+                QVERIFY2(!stored.contains('\0'),
+                         qPrintable(QString("code %1 at %2").arg(code).arg(position + 1)));
                 QCOMPARE(UnscrambleText(stored), text);
             }
         }
-        QCOMPARE(ScrambleText(QByteArray("aaa\xff")), QByteArray("_`a\x01"));  // 255 at 4 would be 0
+        QCOMPARE(ScrambleText(QByteArray("aaa\xff")),
+                 QByteArray("_`a\x01"));  // 255 at 4 would be 0
     }
 
     void textIsNumber_data()

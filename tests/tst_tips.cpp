@@ -1,9 +1,9 @@
 #include "guisupport.h"
-#include "tipswindow.h"
 #include "helplinks.h"
 #include "inifile.h"
 #include "settings.h"
 #include "testsupport.h"
+#include "tipswindow.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -32,24 +32,30 @@ private slots:
     {
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("text");
-        QTest::newRow("0") << 0
+        QTest::newRow("0")
+            << 0
             << "The first time you run Corvane you will likely have to immediately restart the "
                "program because of common system firewall settings.  Be sure to allow corvane "
                "and the bid agent to contact the Internet if your system asks you to.";
-        QTest::newRow("2") << 2
+        QTest::newRow("2")
+            << 2
             << "Auctions with lots of photos have to completely load in the add auction tab's "
                "browser  before they can be added to the grid view.";
-        QTest::newRow("3") << 3
+        QTest::newRow("3")
+            << 3
             << "The default bid amount starts at $0.00.  After the auction loads, you must "
                "click CTRL B to set the desired snipe amount.";
-        QTest::newRow("11") << 11
+        QTest::newRow("11")
+            << 11
             << "It is possible to track an auction without bidding on it.  Checking the items "
                "that you want to track and selecting \"Zero snipe amount checked\" from the "
                "right click menu will accomplish this.";
-        QTest::newRow("14") << 14
+        QTest::newRow("14")
+            << 14
             << "It is possible to delete all tracked auctions.  Just select \"Delete All\" "
                "from the right click menu.";
-        QTest::newRow("20") << 20
+        QTest::newRow("20")
+            << 20
             << "When the Bid Agent launches (about 6 minutes before bidding), do not click the "
                "browser, as it will automatically bid for you.";
     }
@@ -73,18 +79,18 @@ private slots:
         QTest::newRow("no file") << QByteArray() << 0 << QByteArray("[main]\r\nnxtTip=1\r\n");
         QTest::newRow("no key") << QByteArray("[main]\r\nebId=bob\r\n") << 0
                                 << QByteArray("[main]\r\nebId=bob\r\nnxtTip=1\r\n");
-        QTest::newRow("not a number") << QByteArray("[main]\r\nnxtTip=x\r\n") << 0
-                                      << QByteArray("[main]\r\nnxtTip=1\r\n");
+        QTest::newRow("not a number")
+            << QByteArray("[main]\r\nnxtTip=x\r\n") << 0 << QByteArray("[main]\r\nnxtTip=1\r\n");
         QTest::newRow("middle") << QByteArray("[main]\r\nnxtTip=9\r\n") << 9
                                 << QByteArray("[main]\r\nnxtTip=10\r\n");
         QTest::newRow("hexadecimal") << QByteArray("[main]\r\nnxtTip=0x0A\r\n") << 10
                                      << QByteArray("[main]\r\nnxtTip=11\r\n");
-        QTest::newRow("last wraps") << QByteArray("[main]\r\nnxtTip=20\r\n") << 20
-                                    << QByteArray("[main]\r\nnxtTip=0\r\n");
-        QTest::newRow("beyond the list") << QByteArray("[main]\r\nnxtTip=25\r\n") << 4
-                                         << QByteArray("[main]\r\nnxtTip=5\r\n");
-        QTest::newRow("one list beyond, last") << QByteArray("[main]\r\nnxtTip=41\r\n") << 20
-                                               << QByteArray("[main]\r\nnxtTip=0\r\n");
+        QTest::newRow("last wraps")
+            << QByteArray("[main]\r\nnxtTip=20\r\n") << 20 << QByteArray("[main]\r\nnxtTip=0\r\n");
+        QTest::newRow("beyond the list")
+            << QByteArray("[main]\r\nnxtTip=25\r\n") << 4 << QByteArray("[main]\r\nnxtTip=5\r\n");
+        QTest::newRow("one list beyond, last")
+            << QByteArray("[main]\r\nnxtTip=41\r\n") << 20 << QByteArray("[main]\r\nnxtTip=0\r\n");
         QTest::newRow("negative") << QByteArray("[main]\r\nnxtTip=-3\r\n") << 0
                                   << QByteArray("[main]\r\nnxtTip=1\r\n");
     }
@@ -166,7 +172,8 @@ private slots:
     void checkBoxWritesAtOnce()
     {
         testsupport::TempWorkDir dir;
-        writeFile(settings::kFileName, "[main]\r\nebId=bob\r\nshwTip=1\r\n[site]\r\nconkeep=http://x\r\n");
+        writeFile(settings::kFileName,
+                  "[main]\r\nebId=bob\r\nshwTip=1\r\n[site]\r\nconkeep=http://x\r\n");
         testsupport::TestEnvironment env;
         TfrmTips window(env.environment());
         QVERIFY(window.cbShwTps->isChecked());
@@ -191,7 +198,7 @@ private slots:
         QCOMPARE(window.mTip->toPlainText(), StartupTips().at(0));
         window.cbShwTps->click();
         QCOMPARE(recorder.messages.errors, QStringList({"Unable to write to windowscorvane.ini",
-                                               "Unable to write to windowscorvane.ini"}));
+                                                        "Unable to write to windowscorvane.ini"}));
         QVERIFY(recorder.messages.messages.isEmpty());
     }
 
@@ -210,7 +217,8 @@ private slots:
         QVERIFY(window.mTip->isReadOnly());
         QCOMPARE(window.mTip->frameShape(), QFrame::NoFrame);
         QCOMPARE(window.mTip->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-        QCOMPARE(window.mTip->palette().color(QPalette::Base), window.palette().color(QPalette::Window));
+        QCOMPARE(window.mTip->palette().color(QPalette::Base),
+                 window.palette().color(QPalette::Window));
         QCOMPARE(window.cbShwTps->text(), QStringLiteral("Show Tips At Startup"));
         QCOMPARE(window.btnNext->text(), QStringLiteral("Next"));
         QCOMPARE(window.btnCls->text(), QStringLiteral("Close"));
@@ -224,7 +232,8 @@ private slots:
                 order << w;
             w = w->nextInFocusChain();
         } while (w != window.btnCls);
-        QCOMPARE(order, (QList<QWidget *>{window.btnCls, window.btnNext, window.cbShwTps, window.mTip}));
+        QCOMPARE(order,
+                 (QList<QWidget *>{window.btnCls, window.btnNext, window.cbShwTps, window.mTip}));
 
         window.show();
         QCOMPARE(window.focusWidget(), window.btnCls);
@@ -233,10 +242,7 @@ private slots:
         QCOMPARE(window.result(), int(QDialog::Accepted));
     }
 
-    void releaseLabel()
-    {
-        QCOMPARE(ReleaseLabelText(), QStringLiteral("Release: 1.0.7.140"));
-    }
+    void releaseLabel() { QCOMPARE(ReleaseLabelText(), QStringLiteral("Release: 1.0.7.140")); }
 
     void helpFileInCurrentDirectoryComesFirst()
     {
@@ -244,14 +250,14 @@ private slots:
         const QUrl elsewhere = HelpFileUrl();
         QVERIFY(elsewhere.isLocalFile());
         QCOMPARE(elsewhere.fileName(), QStringLiteral("Corvane.html"));
-        QVERIFY(QFileInfo(elsewhere.toLocalFile()).canonicalPath() != QFileInfo(dir.path()).canonicalFilePath());
+        QVERIFY(QFileInfo(elsewhere.toLocalFile()).canonicalPath()
+                != QFileInfo(dir.path()).canonicalFilePath());
 
         writeFile("Corvane.html", "<html><body>local guide</body></html>");
         const QUrl local = HelpFileUrl();
         QVERIFY(local.isLocalFile());
         QCOMPARE(QFileInfo(local.toLocalFile()).canonicalFilePath(),
                  QFileInfo(dir.file("Corvane.html")).canonicalFilePath());
-
     }
 
     void connectionKeeperPage_data()

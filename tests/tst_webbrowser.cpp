@@ -16,9 +16,18 @@ namespace {
 class Answers {
 public:
     explicit Answers(WebBrowser &browser) : m_browser(browser) {}
-    bool HasDocument() { return wait<bool>([this](auto r) { m_browser.HasDocument(r); }); }
-    QString Title() { return wait<QString>([this](auto r) { m_browser.Title(r); }); }
-    int Form(const QString &name) { return wait<int>([&](auto r) { m_browser.Form(name, r); }); }
+    bool HasDocument()
+    {
+        return wait<bool>([this](auto r) { m_browser.HasDocument(r); });
+    }
+    QString Title()
+    {
+        return wait<QString>([this](auto r) { m_browser.Title(r); });
+    }
+    int Form(const QString &name)
+    {
+        return wait<int>([&](auto r) { m_browser.Form(name, r); });
+    }
     int TextField(int form, const QString &name)
     {
         return wait<int>([&](auto r) { m_browser.TextField(form, name, r); });
@@ -27,11 +36,13 @@ public:
     {
         return wait<bool>([&](auto r) { m_browser.SetValue(field, value, r); });
     }
-    bool Submit(int form) { return wait<bool>([&](auto r) { m_browser.Submit(form, r); }); }
+    bool Submit(int form)
+    {
+        return wait<bool>([&](auto r) { m_browser.Submit(form, r); });
+    }
 
 private:
-    template <typename T, typename Call>
-    T wait(Call call)
+    template <typename T, typename Call> T wait(Call call)
     {
         T value{};
         bool answered = false;
@@ -112,7 +123,8 @@ void TestWebBrowser::titles_data()
     // A page without a title element has an empty title, not its address.
     QTest::newRow("plain text") << "/test/lines" << QString();
     QTest::newRow("empty page") << "/test/empty" << QString();
-    QTest::newRow("titled page") << "/test/status/404" << "Status 404";
+    QTest::newRow("titled page") << "/test/status/404"
+                                 << "Status 404";
 }
 
 void TestWebBrowser::titles()

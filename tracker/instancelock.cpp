@@ -18,8 +18,9 @@ bool TrackerInstanceLock::TryLock()
 
 QString TrackerInstanceLock::AlreadyRunningMessage()
 {
-    return QStringLiteral("Corvane is already running in the folder \"%1\". Only one Corvane may "
-                          "run in a folder, so that no auction gets two bid agents; this one ends now.")
+    return QStringLiteral(
+               "Corvane is already running in the folder \"%1\". Only one Corvane may "
+               "run in a folder, so that no auction gets two bid agents; this one ends now.")
         .arg(QDir::toNativeSeparators(QDir::currentPath()));
 }
 

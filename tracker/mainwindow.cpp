@@ -106,9 +106,11 @@ void TfrmMn::buildGridView()
     // Wide enough for a twelve-digit auction id beside its check box.
     const int checkBox = Grid->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, Grid);
     const int idWidth = Grid->fontMetrics().horizontalAdvance(QStringLiteral("000000000000"));
-    Grid->header()->resizeSection(0, qMax(trackedauction::kColumns[0].width, idWidth + checkBox + 24));
+    Grid->header()->resizeSection(0,
+                                  qMax(trackedauction::kColumns[0].width, idWidth + checkBox + 24));
     btnCalcTmRmng->hide();
-    connect(btnCalcTmRmng, &QPushButton::clicked, this, [this] { guarded([this] { btnCalcTmRmngClick(); }); });
+    connect(btnCalcTmRmng, &QPushButton::clicked, this,
+            [this] { guarded([this] { btnCalcTmRmngClick(); }); });
 
     pmGd = new QMenu(Grid);
     pmGd->setObjectName(QStringLiteral("pmGd"));
@@ -129,7 +131,8 @@ void TfrmMn::buildGridView()
     // An invisible action's shortcut is dead, so a shortcut of the grid's own fires it.
     m_launchOverrideKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), Grid, nullptr, nullptr,
                                         Qt::WidgetWithChildrenShortcut);
-    connect(m_launchOverrideKey, &QShortcut::activated, LaunchKestrinNowOverride1, &QAction::trigger);
+    connect(m_launchOverrideKey, &QShortcut::activated, LaunchKestrinNowOverride1,
+            &QAction::trigger);
     N1 = separator("N1");
     item(ZeroChecked1, &TfrmMn::ZeroChecked1Click);
     item(ZeroAll1, &TfrmMn::ZeroAll1Click);
@@ -166,7 +169,8 @@ void TfrmMn::buildAddAuction(Browser *browser)
     btnAdd->setGeometry(QRect(QPoint(size.width(), 0), size));
     btnSearch->raise();
     btnAdd->raise();
-    connect(btnSearch, &QPushButton::clicked, this, [this] { guarded([this] { btnSrchClick(); }); });
+    connect(btnSearch, &QPushButton::clicked, this,
+            [this] { guarded([this] { btnSrchClick(); }); });
     connect(btnAdd, &QPushButton::clicked, this, &TfrmMn::btnAddClick);
 }
 
@@ -235,10 +239,11 @@ void TfrmMn::SaveGridAfterChange()
         SaveGrid();
     } catch (const std::exception &e) {
         const QString why = ErrorText(e);
-        NoticeOnce(QStringLiteral("save:") + why,
-                   QStringLiteral("The tracked auctions could not be saved to \"%1\": %2\n"
-                                  "They stay in the grid; Corvane saves them again with the next change.")
-                       .arg(trackedauction::kGridFile, why));
+        NoticeOnce(
+            QStringLiteral("save:") + why,
+            QStringLiteral("The tracked auctions could not be saved to \"%1\": %2\n"
+                           "They stay in the grid; Corvane saves them again with the next change.")
+                .arg(trackedauction::kGridFile, why));
     }
 }
 
@@ -348,8 +353,9 @@ void TfrmMn::FormClose()
     try {
         SaveGrid();
     } catch (const std::exception &e) {
-        m_env.messages->Error(QStringLiteral("The tracked auctions could not be saved to \"%1\": %2")
-                                  .arg(trackedauction::kGridFile, ErrorText(e)));
+        m_env.messages->Error(
+            QStringLiteral("The tracked auctions could not be saved to \"%1\": %2")
+                .arg(trackedauction::kGridFile, ErrorText(e)));
     }
 }
 
@@ -357,8 +363,8 @@ void TfrmMn::RestoreLayout()
 {
     const IniFile ini(settings::kFileName);
     const QString &section = settings::kLayoutSection;
-    const QStringList place = ini.ReadString(section, settings::kWindowGeometry, QString())
-                                  .split(QLatin1Char(','));
+    const QStringList place =
+        ini.ReadString(section, settings::kWindowGeometry, QString()).split(QLatin1Char(','));
     if (place.size() == 4) {
         int v[4];
         bool ok = true;
@@ -390,8 +396,11 @@ void TfrmMn::SaveLayout()
         const QString &section = settings::kLayoutSection;
         const QRect place = normalGeometry();
         ini.WriteString(section, settings::kWindowGeometry,
-                        QStringLiteral("%1,%2,%3,%4").arg(place.x()).arg(place.y())
-                            .arg(place.width()).arg(place.height()));
+                        QStringLiteral("%1,%2,%3,%4")
+                            .arg(place.x())
+                            .arg(place.y())
+                            .arg(place.width())
+                            .arg(place.height()));
         ini.WriteBool(section, settings::kWindowMaximized, isMaximized());
         QStringList widths;
         for (int c = 0; c < trackedauction::kFirstHiddenColumn; ++c)
@@ -478,7 +487,8 @@ void TfrmMn::DeleteAll1Click()
     guarded([this] {
         // One row away from "Delete Ended" in the menu: a slip must not wipe the grid.
         if (Auctions->count() == 0
-            || !m_env.messages->Ask(QStringLiteral("Delete all %1 tracked auctions?").arg(Auctions->count())))
+            || !m_env.messages->Ask(
+                QStringLiteral("Delete all %1 tracked auctions?").arg(Auctions->count())))
             return;
         DeleteAllRows(*Auctions);
         SaveGridAfterChange();
@@ -514,11 +524,12 @@ void TfrmMn::NoticeOnce(const QString &cause, const QString &text)
 void TfrmMn::ReportUnreadable(const QStringList &auctionIds)
 {
     for (const QString &id : auctionIds) {
-        NoticeOnce(QStringLiteral("unreadable:") + id,
-                   QStringLiteral("The auction %1 in the grid has an amount or a time that is not a "
-                                  "number, so the bid agent cannot be started for it. The other "
-                                  "auctions go on. Set its amount again or delete the row.")
-                       .arg(id));
+        NoticeOnce(
+            QStringLiteral("unreadable:") + id,
+            QStringLiteral("The auction %1 in the grid has an amount or a time that is not a "
+                           "number, so the bid agent cannot be started for it. The other "
+                           "auctions go on. Set its amount again or delete the row.")
+                .arg(id));
     }
 }
 
@@ -553,8 +564,9 @@ void TfrmMn::tmrTimer()
             Auctions->setSubItem(chosenRow, col::HasLaunched, text::Yes);
             launchDue = false;
             changed = true;
-            const jobfiles::BidJob job = BidJobForRow(Auctions->row(chosenRow), FloatToText(chosenBidMoment),
-                                                      edtEbId->text(), edtEbPswrd->text());
+            const jobfiles::BidJob job =
+                BidJobForRow(Auctions->row(chosenRow), FloatToText(chosenBidMoment),
+                             edtEbId->text(), edtEbPswrd->text());
             QString reason;
             if (!StartAgentFor(chosenRow, job, &reason)) {
                 notStarted.append(job.auctionId);
@@ -584,8 +596,9 @@ void TfrmMn::LaunchKestrinNowOverride1Click()
         }
         const TrackedAuction &auction = Auctions->row(row);
         QString reason;
-        if (!StartAgentFor(row, BidJobForRow(auction, auction.subItem(col::BidMoment), edtEbId->text(),
-                                             edtEbPswrd->text()),
+        if (!StartAgentFor(row,
+                           BidJobForRow(auction, auction.subItem(col::BidMoment), edtEbId->text(),
+                                        edtEbPswrd->text()),
                            &reason))
             m_env.messages->Error(reason);
     });
@@ -629,7 +642,8 @@ void TfrmMn::btnAdditClick()
                              {text::NotCalculated, text::ZeroAmount, itemDescription, endText,
                               text::No, moments.endsText, moments.bidText, moments.launchText}});
     SaveGridAfterChange();
-    m_env.messages->Message(QStringLiteral("Item added.  Right click to enter a snipe bid amount."));
+    m_env.messages->Message(
+        QStringLiteral("Item added.  Right click to enter a snipe bid amount."));
     SelectPage(0);
     btnCalcTmRmngClick();
 }
@@ -677,7 +691,7 @@ bool TfrmMn::AppMessage(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         return watched->isWidgetType()
-            && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton;
+               && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton;
     default:
         return false;
     }

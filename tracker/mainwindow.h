@@ -57,7 +57,7 @@ public:
     QMenu *pmMain = nullptr;
 
     Browser *bro = nullptr;
-    QStringList m;  // scratch lines, never shown
+    QStringList m;          // scratch lines, never shown
     QTimer *tmr = nullptr;  // 60000 ms, off until FormShow
 
     // The auction being added.

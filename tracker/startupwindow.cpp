@@ -1,8 +1,8 @@
 #include "startupwindow.h"
 
-#include "mainwindow.h"
 #include "errors.h"
 #include "jobfiles.h"
+#include "mainwindow.h"
 #include "numbertext.h"
 #include "textfile.h"
 
@@ -24,7 +24,8 @@ static void initTrackerResources()
 
 namespace {
 
-const QColor kTransparentColour(128, 0, 0);  // maroon: see-through, so the picture shapes the window
+const QColor kTransparentColour(128, 0,
+                                0);  // maroon: see-through, so the picture shapes the window
 
 QLabel *makeLabel(QWidget *parent, const QString &text, const QString &colour, int pixels)
 {

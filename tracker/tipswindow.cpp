@@ -38,27 +38,50 @@ const QStringList &StartupTips()
 {
     // Double blanks after some full stops belong to the texts.
     static const QStringList tips = {
-        QStringLiteral("The first time you run Corvane you will likely have to immediately restart the program because of common system firewall settings.  Be sure to allow corvane and the bid agent to contact the Internet if your system asks you to."),
-        QStringLiteral("It is necessary to disable system hibernation to allow the bid agent to bid when your auction is about to end."),
-        QStringLiteral("Auctions with lots of photos have to completely load in the add auction tab's browser  before they can be added to the grid view."),
-        QStringLiteral("The default bid amount starts at $0.00.  After the auction loads, you must click CTRL B to set the desired snipe amount."),
+        QStringLiteral(
+            "The first time you run Corvane you will likely have to immediately restart the "
+            "program because of common system firewall settings.  Be sure to allow corvane and the "
+            "bid agent to contact the Internet if your system asks you to."),
+        QStringLiteral("It is necessary to disable system hibernation to allow the bid agent to "
+                       "bid when your auction is about to end."),
+        QStringLiteral("Auctions with lots of photos have to completely load in the add auction "
+                       "tab's browser  before they can be added to the grid view."),
+        QStringLiteral("The default bid amount starts at $0.00.  After the auction loads, you must "
+                       "click CTRL B to set the desired snipe amount."),
         QStringLiteral("On some systems the add auction process will seem slow."),
         QStringLiteral("30 seconds is the recommended bid offset."),
         QStringLiteral("The computer must be ON at the time the auction closes."),
-        QStringLiteral("The Internet must be connected for Corvane to place your bid, if you have a dial up connection, it is necessary to use the included connection keeper program."),
-        QStringLiteral("From the Grid View, right click and a popup menu of features and commands is available to you."),
-        QStringLiteral("To set or change the bid amount of a tracked auction, hi-lite the auction in the grid and type CTRL B."),
-        QStringLiteral("To view the actual auction, hi-lite the auction in the grid and type CTRL V."),
-        QStringLiteral("It is possible to track an auction without bidding on it.  Checking the items that you want to track and selecting \"Zero snipe amount checked\" from the right click menu will accomplish this."),
-        QStringLiteral("It is possible to track all auctions in the grid without bidding on them.  Selecting \"Zero snipe amount all\" from the right click menu will accomplish this."),
-        QStringLiteral("It is possible to delete a group of auctions.  Just check the auctions in the grid and select \"Delete checked\" from the right click menu."),
-        QStringLiteral("It is possible to delete all tracked auctions.  Just select \"Delete All\" from the right click menu."),
-        QStringLiteral("You can type the F1 key at any time to refer to the help program for Corvane."),
-        QStringLiteral("Approximately six minutes before the auction ends, the bid agent is launched.  The bid agent will automatically place your bid in the last seconds of the auction."),
-        QStringLiteral("Modular design and a frills free simple interface helps keeps Corvane operating dependably."),
-        QStringLiteral("Corvane does not track the current bid amount to avoid taxing the eBay web site and to ensure stable and dependable operation."),
+        QStringLiteral(
+            "The Internet must be connected for Corvane to place your bid, if you have a dial up "
+            "connection, it is necessary to use the included connection keeper program."),
+        QStringLiteral("From the Grid View, right click and a popup menu of features and commands "
+                       "is available to you."),
+        QStringLiteral("To set or change the bid amount of a tracked auction, hi-lite the auction "
+                       "in the grid and type CTRL B."),
+        QStringLiteral(
+            "To view the actual auction, hi-lite the auction in the grid and type CTRL V."),
+        QStringLiteral("It is possible to track an auction without bidding on it.  Checking the "
+                       "items that you want to track and selecting \"Zero snipe amount checked\" "
+                       "from the right click menu will accomplish this."),
+        QStringLiteral(
+            "It is possible to track all auctions in the grid without bidding on them.  Selecting "
+            "\"Zero snipe amount all\" from the right click menu will accomplish this."),
+        QStringLiteral("It is possible to delete a group of auctions.  Just check the auctions in "
+                       "the grid and select \"Delete checked\" from the right click menu."),
+        QStringLiteral("It is possible to delete all tracked auctions.  Just select \"Delete All\" "
+                       "from the right click menu."),
+        QStringLiteral(
+            "You can type the F1 key at any time to refer to the help program for Corvane."),
+        QStringLiteral(
+            "Approximately six minutes before the auction ends, the bid agent is launched.  The "
+            "bid agent will automatically place your bid in the last seconds of the auction."),
+        QStringLiteral("Modular design and a frills free simple interface helps keeps Corvane "
+                       "operating dependably."),
+        QStringLiteral("Corvane does not track the current bid amount to avoid taxing the eBay web "
+                       "site and to ensure stable and dependable operation."),
         QStringLiteral("Corvane does not contain spyware or adware."),
-        QStringLiteral("When the Bid Agent launches (about 6 minutes before bidding), do not click the browser, as it will automatically bid for you."),
+        QStringLiteral("When the Bid Agent launches (about 6 minutes before bidding), do not click "
+                       "the browser, as it will automatically bid for you."),
     };
     return tips;
 }
