@@ -15,6 +15,10 @@ struct GridRow {
     }
 };
 
+// The whole file, and the rows read back from it.
+QByteArray GridFileBytes(const QList<GridRow> &rows);
+QList<GridRow> GridFromBytes(const QByteArray &bytes);
+
 // The lines of a file (without line breaks). A line break inside a text is saved as a blank,
 // since the format cannot carry it.
 QList<QByteArray> GridToLines(const QList<GridRow> &rows);

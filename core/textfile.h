@@ -32,7 +32,7 @@ inline QByteArray ToNarrow(const QString &text)
 {
     return text.toLocal8Bit();
 }
-inline QString FromNarrow(const QByteArray &bytes)
+inline QString FromNarrow(QByteArrayView bytes)
 {
     return QString::fromLocal8Bit(bytes);
 }

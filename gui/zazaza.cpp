@@ -17,23 +17,26 @@ TfrmZazAza::TfrmZazAza(QWidget *parent) : QWidget(parent), opener(&DesktopUrlOpe
     hide();
 }
 
+QStringList TfrmZazAza::m() const
+{
+    QStringList lines;
+    for (const QByteArray &line : SplitLines(m_fileBytes))
+        lines.append(FromNarrow(line));
+    return lines;
+}
+
 void TfrmZazAza::btnSvLstVwTFlClick()
 {
-    const QList<QByteArray> lines = GridToLines(ListItems->gridRows());
-    m.clear();
-    for (const QByteArray &line : lines)
-        m.append(FromNarrow(line));
-    WriteWholeFile(ListFileName, JoinLines(lines, true));
+    m_fileBytes = GridFileBytes(ListItems->gridRows());
+    WriteWholeFile(ListFileName, m_fileBytes);
 }
 
 void TfrmZazAza::btnLdLstVwFrmFlClick()
 {
-    m.clear();
+    m_fileBytes.clear();
     ListItems->clear();
-    const QList<QByteArray> lines = SplitLines(ReadWholeFile(ListFileName));
-    for (const QByteArray &line : lines)
-        m.append(FromNarrow(line));
-    ListItems->setRows(LinesToGrid(lines));
+    m_fileBytes = ReadWholeFile(ListFileName);
+    ListItems->setRows(GridFromBytes(m_fileBytes));
 }
 
 void TfrmZazAza::FetchPage(const QString &url, const std::function<void(const QString &)> &done)

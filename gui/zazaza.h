@@ -21,7 +21,9 @@ public:
     // Grid file: the caller sets both fields before each save or load.
     QString ListFileName;
     AuctionModel *ListItems = nullptr;
-    QStringList m;  // the lines of the file after a save or a load
+    // The lines of the file after a save or a load, split when asked for: a grid of ten
+    // thousand rows is a hundred thousand lines that nobody reads but a test.
+    QStringList m() const;
 
     // Writes ListItems to ListFileName; raises FileError.
     void btnSvLstVwTFlClick();
@@ -56,6 +58,9 @@ public:
     // The stored form is bytes: it need not be valid text in the locale's encoding.
     QByteArray ScrambleText(const QString &text);
     QString UnscrambleText(const QByteArray &stored);
+
+private:
+    QByteArray m_fileBytes;  // behind m()
 };
 
 // One hidden instance per program.

@@ -222,7 +222,7 @@ private slots:
         frmZazAza->ListFileName = "Grid.grd";
         frmZazAza->ListItems = &list;
         frmZazAza->btnSvLstVwTFlClick();
-        QCOMPARE(frmZazAza->m,
+        QCOMPARE(frmZazAza->m(),
                  (QStringList{">>c<<1", ">>s<<a", ">>c<<2", ">>s<<b", ">>s<<c", ">>e<<"}));
         frmZazAza->btnLdLstVwFrmFlClick();
         QCOMPARE(list.count(), 2);
