@@ -3,16 +3,21 @@
 #include "agentjob.h"
 #include "countdown.h"
 #include "errors.h"
+#include "journal.h"
 #include "numbertext.h"
 #include "pageforms.h"
 #include "settings.h"
+#include "textfile.h"
 #include "timeprobe.h"
 #include "webbrowser.h"
 #include "zazaza.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QShowEvent>
 #include <QTimer>
+
+#include <cstdio>
 
 TfrmMn *frmMn = nullptr;
 
@@ -62,6 +67,10 @@ TfrmMn::TfrmMn(Browser *browser, const QString &jobFile, const Environment &envi
     // a coarse timer may drift by up to 5 %.
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &TfrmMn::Timer1Timer);
+
+    m_watch = new QTimer(this);
+    m_watch->setInterval(1000);
+    connect(m_watch, &QTimer::timeout, this, &TfrmMn::WatchTick);
 }
 
 void TfrmMn::showEvent(QShowEvent *event)
@@ -140,19 +149,44 @@ void TfrmMn::FinishTimeProbe(const QString &answer, bool measured)
     });
 }
 
+void TfrmMn::Record(const QString &event, const QString &detail)
+{
+    journal::Entry entry;
+    entry.time = m_env.clock->Now();
+    entry.auctionId = Auction_ID->text();
+    entry.amount = Bid_Amount->text();
+    entry.event = event;
+    entry.detail = detail;
+    QString error;
+    // A journal that cannot be written must never stop a bid: the line goes to stderr instead.
+    if (!journal::Append(journal::kFileName, entry, &error))
+        std::fprintf(stderr, "kestrin: %s: %s", qPrintable(error),
+                     journal::FormatLine(entry).constData());
+}
+
+QString TfrmMn::BidPageAddress() const
+{
+    return siteaddress::BidPage(SiteHosts::Load(), Bid_Amount->text(), Auction_ID->text());
+}
+
 void TfrmMn::StartBidJob()
 {
     guarded([this] {
         const jobfiles::BidJob &bid = job.bid;
-        setWindowTitle(bid.description);
+        // The caption names the auction in the desktop's task list.
+        setWindowTitle(bid.description.isEmpty() && !bid.auctionId.isEmpty()
+                           ? QStringLiteral("Auction %1").arg(bid.auctionId)
+                           : bid.description);
         Description->setText(bid.description);
         edtBidMoment->setText(bid.bidMoment);
         edtID->setText(bid.userId);
         edtPassword->setText(bid.password);
         Bid_Amount->setText(bid.amount);
         Auction_ID->setText(bid.auctionId);
+        Record(journal::Started, m_jobFile);
         bidMoment = TextToFloat(edtBidMoment->text());
         Timer1->start();
+        m_watch->start();
     });
 }
 
@@ -163,10 +197,8 @@ void TfrmMn::Timer1Timer()
         const int count = CountSeconds(bidMoment, now);
         lblSecondsToBid->setText(SecondsText(count));
         if (firstTick) {
-            const QString url =
-                siteaddress::BidPage(SiteHosts::Load(), Bid_Amount->text(), Auction_ID->text());
             firstTick = false;
-            bro->Navigate(url);
+            bro->Navigate(BidPageAddress());
         }
         // The count is a distance on either side of the bid moment: an agent that starts
         // late (after a sleep, a late tracker) confirms at once rather than never.
@@ -179,10 +211,55 @@ void TfrmMn::Timer1Timer()
     });
 }
 
+void TfrmMn::WatchTick()
+{
+    guarded([this] {
+        if (finished)
+            return;
+        const QString change = jobfiles::ChangeFileName(m_jobFile);
+        if (QFile::exists(change)) {
+            const QString amount = FromNarrow(ReadWholeFile(change)).trimmed();
+            QFile::remove(change);
+            ApplyChange(amount);
+        }
+        if (finished)
+            return;
+        if ((m_env.clock->Now() - bidMoment) * 86400.0 > kGiveUpSeconds) {
+            Record(journal::Failed, confirmed ? QStringLiteral("no answer from the site to the bid")
+                                    : pageLoaded ? QStringLiteral("the bid was not sent")
+                                                 : QStringLiteral("the bid page never loaded"));
+            Finish(0);
+        }
+    });
+}
+
+void TfrmMn::ApplyChange(const QString &amount)
+{
+    // Once the confirmation is under way the amount it carries is the one that counts.
+    if (confirmed || confirmDue)
+        return;
+    double value = 0;
+    if (!TryTextToFloat(amount, &value))
+        return;
+    if (value == 0) {
+        cancelled = true;
+        Record(journal::Cancelled);
+        Finish(closeDelayMs);
+        return;
+    }
+    Bid_Amount->setText(amount);
+    if (firstTick)
+        return;  // the first tick asks for the page with the new amount
+    // The page already loaded carries the old amount in its form: ask for it again.
+    pageLoaded = false;
+    m_pageRecorded = false;
+    bro->Navigate(BidPageAddress());
+}
+
 void TfrmMn::ConfirmWhenPageLoaded()
 {
     // A page still loading has no confirmation form yet: the bid waits for it.
-    if (!confirmDue || confirmed || !pageLoaded)
+    if (!confirmDue || confirmed || !pageLoaded || finished)
         return;
     confirmed = true;
     SubmitBidForm();
@@ -190,7 +267,26 @@ void TfrmMn::ConfirmWhenPageLoaded()
 
 void TfrmMn::SubmitBidForm()
 {
-    SubmitBidFormOnPage(*bro, [](bool) {});
+    const double before = (bidMoment - m_env.clock->Now()) * 86400.0;
+    QPointer<TfrmMn> self(this);
+    SubmitBidFormOnPage(*bro, [self, before](bool sent) {
+        if (!self)
+            return;
+        if (sent) {
+            self->Record(journal::Confirmed, QString::number(before, 'f', 3));
+        } else {
+            self->Record(journal::Failed, QStringLiteral("the bid form could not be sent"));
+            self->Finish(self->closeDelayMs);
+        }
+    });
+}
+
+void TfrmMn::Finish(int closeAfterMs)
+{
+    finished = true;
+    Timer1->stop();
+    m_watch->stop();
+    QTimer::singleShot(closeAfterMs, this, &QWidget::close);
 }
 
 void TfrmMn::broDocumentComplete()
@@ -202,16 +298,55 @@ void TfrmMn::CheckSignInPage()
 {
     QPointer<TfrmMn> self(this);
     utilityForm().DocumentTitle(bro, [self](const QString &title) {
-        if (!self)
+        if (!self || self->finished)
             return;
         if (IsSignInTitle(title)) {
             self->pageLoaded = false;
             self->bro->Stop();
+            // A site that still asks after the last sign-in refuses the account: more tries
+            // would get it locked.
+            if (self->signIns >= kMaxSignIns) {
+                self->Record(journal::SignInRefused,
+                             QStringLiteral("%1 sign-ins not accepted").arg(kMaxSignIns));
+                self->Finish(self->closeDelayMs);
+                return;
+            }
             self->SignIn();
             return;
         }
         if (self->firstTick)
             return;  // nothing of ours has been asked for yet
+        self->guarded([&] { self->PageLoaded(title); });
+    });
+}
+
+void TfrmMn::PageLoaded(const QString &title)
+{
+    if (m_signInSent) {
+        m_signInSent = false;
+        Record(journal::SignedIn);
+    }
+    if (confirmed) {
+        Record(journal::Answered, title);
+        Finish(closeDelayMs);
+        return;
+    }
+    // The page asked for must be the bid form; anything else ("Item not found") ends the
+    // snipe at once, so that nobody waits for a bid that cannot come.
+    QPointer<TfrmMn> self(this);
+    bro->Form(kBidForm, [self, title](int form) {
+        if (!self || self->finished || self->confirmed)
+            return;
+        if (form < 0) {
+            self->Record(journal::Failed,
+                         title.isEmpty() ? QStringLiteral("the bid page did not load") : title);
+            self->Finish(self->closeDelayMs);
+            return;
+        }
+        if (!self->m_pageRecorded) {
+            self->m_pageRecorded = true;
+            self->Record(journal::PageLoaded, title);
+        }
         self->pageLoaded = true;
         self->ConfirmWhenPageLoaded();
     });
@@ -219,5 +354,7 @@ void TfrmMn::CheckSignInPage()
 
 void TfrmMn::SignIn()
 {
+    ++signIns;
+    m_signInSent = true;
     SignInOnPage(*bro, edtID->text(), edtPassword->text(), [](bool) {});
 }

@@ -32,8 +32,19 @@ public:
     // there, once.
     bool confirmDue = false;
     bool confirmed = false;
+    // The site has answered the confirmation, or the snipe has ended another way (failed,
+    // called off, sign-in refused): the agent does nothing more and closes soon.
+    bool finished = false;
+    bool cancelled = false;
+    // Sign-ins sent so far; a site that still asks after the last one refuses the account.
+    int signIns = 0;
+    static constexpr int kMaxSignIns = 3;
     // After a failed probe the agent ends by itself when nobody closes its message.
     int probeMessageTimeoutMs = 60000;
+    // How long a finished agent stays open, so that a person watching sees the site's answer.
+    int closeDelayMs = 30000;
+    // An agent without an answer this long after its bid moment gives up and closes.
+    static constexpr int kGiveUpSeconds = 120;
 
     // The job's entry point, run once when the window is first shown.
     void FormShow();
@@ -43,6 +54,11 @@ public:
     void broDocumentComplete();
     void CheckSignInPage();
     void SignIn();
+    // Once a second while a bid job runs: a new amount from the tracker, and the time limit.
+    void WatchTick();
+
+    // One line of the bid journal for this auction and amount.
+    void Record(const QString &event, const QString &detail = QString());
 
     static const QString kSiteUnreachable;
 
@@ -54,10 +70,17 @@ private:
     void guarded(const std::function<void()> &body);
     void FinishTimeProbe(const QString &answer, bool measured);
     void ConfirmWhenPageLoaded();
+    void PageLoaded(const QString &title);
+    void ApplyChange(const QString &amount);
+    void Finish(int closeAfterMs);
+    QString BidPageAddress() const;
 
     Environment m_env;
     QString m_jobFile;
+    QTimer *m_watch;
     bool m_shownOnce = false;
+    bool m_signInSent = false;    // the answer to a sign-in is awaited
+    bool m_pageRecorded = false;  // "page-loaded" written for the page now requested
 };
 
 // The agent's main window.

@@ -1,6 +1,7 @@
 // kestrin: the bid agent. One job per run, taken from the job file named on the command line,
 // or from "BID.TDL" in the current directory when started without one.
 #include "agentwindow.h"
+#include "cascade.h"
 #include "jobfiles.h"
 #include "zazaza.h"
 
@@ -16,7 +17,9 @@ int main(int argc, char *argv[])
 
     const QStringList arguments = QCoreApplication::arguments();
     const QString jobFile = arguments.size() > 1 ? arguments.at(1) : jobfiles::kJobFile;
+    const CascadePlace place;
     TfrmMn mainWindow(nullptr, jobFile);
+    mainWindow.move(place.Position(mainWindow.pos()));
     frmMn = &mainWindow;
     TfrmZazAza utilityForm;
     frmZazAza = &utilityForm;

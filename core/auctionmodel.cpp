@@ -4,6 +4,9 @@
 #include "endtimes.h"
 #include "errors.h"
 #include "numbertext.h"
+#include "snipestatus.h"
+
+#include <QSet>
 
 #include <cmath>
 
@@ -18,7 +21,7 @@ int AuctionModel::rowCount(const QModelIndex &parent) const
 
 int AuctionModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : kColumnCount;
+    return parent.isValid() ? 0 : kColumnCount + 1;
 }
 
 QVariant AuctionModel::data(const QModelIndex &index, int role) const
@@ -29,6 +32,8 @@ QVariant AuctionModel::data(const QModelIndex &index, int role) const
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
+        if (column == kStatusColumn)
+            return statusText(index.row());
         return column == 0 ? auction.auctionId() : auction.subItem(column - 1);
     case Qt::CheckStateRole:
         if (column == 0)
@@ -60,8 +65,10 @@ Qt::ItemFlags AuctionModel::flags(const QModelIndex &index) const
 QVariant AuctionModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
-        || section >= kColumnCount)
+        || section > kStatusColumn)
         return QVariant();
+    if (section == kStatusColumn)
+        return QString::fromLatin1(kStatusColumnSpec.caption);
     return QString::fromLatin1(kColumns[section].caption);
 }
 
@@ -144,7 +151,7 @@ void AuctionModel::refreshEnds(double clockOffset, const Clock &clock, QStringLi
     int lastChanged = -1;
     auto flush = [&] {
         if (firstChanged >= 0)
-            emit dataChanged(index(firstChanged, col::Ends + 1), index(lastChanged, col::Ends + 1),
+            emit dataChanged(index(firstChanged, col::Ends + 1), index(lastChanged, kStatusColumn),
                              {Qt::DisplayRole});
         firstChanged = lastChanged = -1;
     };
@@ -176,5 +183,83 @@ void AuctionModel::refreshEnds(double clockOffset, const Clock &clock, QStringLi
 
 void AuctionModel::rowChanged(int row, int firstColumn, int lastColumn)
 {
+    // Any change of a row may change how its snipe stands.
     emit dataChanged(index(row, firstColumn), index(row, lastColumn), {Qt::DisplayRole});
+    const QModelIndex status = index(row, kStatusColumn);
+    emit dataChanged(status, status, {Qt::DisplayRole});
+}
+
+void AuctionModel::applyJournal(const QList<journal::Entry> &entries)
+{
+    QSet<QString> changed;
+    for (const journal::Entry &entry : entries) {
+        // The clock line of a time probe names no auction.
+        if (entry.auctionId.isEmpty())
+            continue;
+        m_latest.insert(entry.auctionId, entry);
+        m_notes.remove(entry.auctionId);
+        if (entry.event == journal::Started)
+            m_jobFiles.insert(entry.auctionId, entry.detail);
+        changed.insert(entry.auctionId);
+    }
+    for (const QString &id : std::as_const(changed))
+        statusChanged(id);
+}
+
+const journal::Entry *AuctionModel::latestEntry(const QString &auctionId) const
+{
+    const auto it = m_latest.constFind(auctionId);
+    return it == m_latest.constEnd() ? nullptr : &it.value();
+}
+
+QString AuctionModel::runningJobFile(const QString &auctionId) const
+{
+    const journal::Entry *latest = latestEntry(auctionId);
+    if (latest && journal::IsFinal(latest->event))
+        return QString();
+    return m_jobFiles.value(auctionId);
+}
+
+void AuctionModel::noteLaunch(const QString &auctionId, const QString &jobFile)
+{
+    m_jobFiles.insert(auctionId, jobFile);
+    // An earlier snipe's end no longer says anything about this one.
+    m_latest.remove(auctionId);
+    statusChanged(auctionId);
+}
+
+void AuctionModel::setClockOffset(double clockOffset)
+{
+    m_clockOffset = clockOffset;
+    if (count() > 0)
+        emit dataChanged(index(0, kStatusColumn), index(count() - 1, kStatusColumn),
+                         {Qt::DisplayRole});
+}
+
+void AuctionModel::setStatusNote(const QString &auctionId, const QString &note)
+{
+    if (note.isEmpty())
+        m_notes.remove(auctionId);
+    else
+        m_notes.insert(auctionId, note);
+    statusChanged(auctionId);
+}
+
+QString AuctionModel::statusText(int row) const
+{
+    const TrackedAuction &auction = m_rows.at(row);
+    const QString note = m_notes.value(auction.auctionId());
+    if (!note.isEmpty())
+        return note;
+    return SnipeStatus(auction, latestEntry(auction.auctionId()), m_clockOffset);
+}
+
+void AuctionModel::statusChanged(const QString &auctionId)
+{
+    for (int i = 0; i < count(); ++i) {
+        if (m_rows.at(i).auctionId() == auctionId) {
+            const QModelIndex at = index(i, kStatusColumn);
+            emit dataChanged(at, at, {Qt::DisplayRole});
+        }
+    }
 }

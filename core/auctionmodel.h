@@ -1,9 +1,11 @@
 #pragma once
 // The tracked auctions as a plain list of rows, shown to views through a Qt item model: the
 // grid's columns, its check boxes and every change the commands and the scheduler make.
+#include "journal.h"
 #include "trackedauction.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <functional>
 
@@ -46,8 +48,29 @@ public:
     // such rows are passed over instead and their auction ids collected there.
     void refreshEnds(double clockOffset, const Clock &clock, QStringList *unreadable = nullptr);
 
+    // The status column: each auction's latest journal entry, and the clock offset that
+    // turns its end into local time.
+    void applyJournal(const QList<journal::Entry> &entries);
+    const journal::Entry *latestEntry(const QString &auctionId) const;
+    // The job file of the agent that works for the auction now; empty when none does.
+    QString runningJobFile(const QString &auctionId) const;
+    // An agent has just been started for the auction with this job file; it counts as
+    // working until its journal says it has finished.
+    void noteLaunch(const QString &auctionId, const QString &jobFile);
+    void setClockOffset(double clockOffset);
+    // A word of the tracker's own that stands in the status column until the next journal
+    // entry of the auction (an empty text takes it away).
+    void setStatusNote(const QString &auctionId, const QString &note);
+    QString statusText(int row) const;
+
 private:
     void rowChanged(int row, int firstColumn, int lastColumn);
 
+    void statusChanged(const QString &auctionId);
+
     QList<TrackedAuction> m_rows;
+    QHash<QString, journal::Entry> m_latest;
+    QHash<QString, QString> m_jobFiles;  // of the latest "started" of each auction
+    QHash<QString, QString> m_notes;
+    double m_clockOffset = 0;
 };

@@ -12,3 +12,9 @@ double Duration(int hours, int minutes, int seconds);
 double EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec = 0);
 double ToDateTime(const QDateTime &local);
 QDateTime FromDateTime(double moment);
+
+// "2026-12-12T15:30:12.345": the moment as local wall-clock time in ISO 8601, milliseconds
+// included; every moment has one, also in an hour that a change of summer time skips.
+QString MomentText(double moment);
+// Reads what MomentText writes; false for anything else.
+bool TryMomentFromText(QStringView text, double *moment);

@@ -85,6 +85,14 @@ QString NewBidJobFileName(const QString &auctionId)
     }
 }
 
+QString ChangeFileName(const QString &jobFile)
+{
+    QString name = jobFile;
+    if (name.endsWith(QLatin1String(".TDL"), Qt::CaseInsensitive))
+        name.chop(4);
+    return name + QStringLiteral(".CHG");
+}
+
 void WriteJobFile(const QString &fileName, const QByteArray &bytes)
 {
     WriteWholeFile(fileName, bytes, FileAccess::OwnerOnly);

@@ -58,6 +58,10 @@ QByteArray WithoutPassword(const QByteArray &bytes);
 // a later launch can never replace a job before its agent has read it.
 QString NewBidJobFileName(const QString &auctionId);
 
+// Where the tracker puts a new amount for the agent of a job file once that agent runs:
+// "BID-123-1.TDL" gives "BID-123-1.CHG". The amount "0" calls the snipe off.
+QString ChangeFileName(const QString &jobFile);
+
 // Whole-file writes through a temporary file; the job file holds the password in clear
 // text, so it is readable by its owner only. Both raise FileError.
 void WriteJobFile(const QString &fileName, const QByteArray &bytes);

@@ -46,12 +46,15 @@ jobfiles::BidJob BidJobForRow(const TrackedAuction &row, const QString &bidMomen
     return job;
 }
 
-bool LaunchAgent(const jobfiles::AgentStarter &agents, const jobfiles::BidJob &job, QString *error)
+bool LaunchAgent(const jobfiles::AgentStarter &agents, const jobfiles::BidJob &job, QString *error,
+                 QString *jobFile)
 {
-    const QString jobFile = jobfiles::NewBidJobFileName(job.auctionId);
-    jobfiles::WriteJobFile(jobFile, jobfiles::ComposeBidJob(job));
-    if (agents.Start(jobFile, error))
+    const QString name = jobfiles::NewBidJobFileName(job.auctionId);
+    jobfiles::WriteJobFile(name, jobfiles::ComposeBidJob(job));
+    if (jobFile)
+        *jobFile = name;
+    if (agents.Start(name, error))
         return true;
-    QFile::remove(jobFile);  // it holds the password, and nobody will read it
+    QFile::remove(name);  // it holds the password, and nobody will read it
     return false;
 }

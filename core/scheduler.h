@@ -28,4 +28,6 @@ jobfiles::BidJob BidJobForRow(const TrackedAuction &row, const QString &bidMomen
 // Writes the job into a job file of its own and starts the agent for it. Raises FileError
 // when the job file cannot be written (the agent is then not started); returns false with
 // the reason when the agent cannot be started (its job file is then removed again).
-bool LaunchAgent(const jobfiles::AgentStarter &agents, const jobfiles::BidJob &job, QString *error);
+// jobFile, when given, gets the name of the job file.
+bool LaunchAgent(const jobfiles::AgentStarter &agents, const jobfiles::BidJob &job, QString *error,
+                 QString *jobFile = nullptr);

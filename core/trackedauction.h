@@ -53,8 +53,11 @@ inline constexpr ColumnSpec kColumns[kColumnCount] = {
     {"tdatetime launchmoment", 1},
     {"", 1},
 };
-// Columns from this one on are hidden.
+// Columns from this one on are hidden, up to the status column.
 constexpr int kFirstHiddenColumn = col::ActualEndText + 1;
+// How the snipe stands, at the right: shown, never stored.
+constexpr int kStatusColumn = kColumnCount;
+inline constexpr ColumnSpec kStatusColumnSpec = {"status", 240};
 
 // The grid file, in the current directory.
 inline const QString kGridFile = QStringLiteral("Grid.grd");

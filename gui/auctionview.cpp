@@ -54,6 +54,7 @@ void SetUpAuctionView(QTreeView *view, AuctionModel *model)
             header->setSectionResizeMode(c, QHeaderView::Fixed);
         header->resizeSection(c, kColumns[c].width);
     }
+    header->resizeSection(kStatusColumn, kStatusColumnSpec.width);
 }
 
 int SelectedRow(const QTreeView *view)

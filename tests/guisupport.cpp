@@ -61,6 +61,7 @@ Environment TestEnvironment::environment()
     env.messages = &messages;
     env.opener = &opener;
     env.agents = &agents;
+    env.notifications = &notifications;
     return env;
 }
 

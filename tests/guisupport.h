@@ -47,12 +47,23 @@ public:
     }
 };
 
+// Keeps the notifications instead of showing them.
+class RecordingNotifications : public Notifications {
+public:
+    QStringList shown;  // "summary|body"
+    void Notify(const QString &summary, const QString &body) override
+    {
+        shown.append(summary + QLatin1Char('|') + body);
+    }
+};
+
 // One of each, and the environment made of them; the agent is found as the programs find it
 // unless the test names one.
 struct TestEnvironment {
     ManualClock clock;
     MessageRecorder messages;
     RecordingOpener opener;
+    RecordingNotifications notifications;
     jobfiles::AgentStarter agents;
 
     explicit TestEnvironment(double now = 0, const QString &agentProgram = QString())

@@ -82,17 +82,25 @@ QList<qint64> processIds()
     return ids;
 }
 
-int killProcessesIn(const QString &dir, const QString &program)
+QList<qint64> processesIn(const QString &dir, const QString &program)
 {
-    int killed = 0;
+    QList<qint64> found;
     const QString canonical = QFileInfo(dir).canonicalFilePath();
     for (const qint64 id : processIds()) {
         const QString base = QStringLiteral("/proc/%1").arg(id);
         if (QFileInfo(base + QStringLiteral("/exe")).symLinkTarget().section(QLatin1Char('/'), -1)
             != program)
             continue;
-        if (QFileInfo(base + QStringLiteral("/cwd")).symLinkTarget() != canonical)
-            continue;
+        if (QFileInfo(base + QStringLiteral("/cwd")).symLinkTarget() == canonical)
+            found.append(id);
+    }
+    return found;
+}
+
+int killProcessesIn(const QString &dir, const QString &program)
+{
+    int killed = 0;
+    for (const qint64 id : processesIn(dir, program)) {
         if (::kill(pid_t(id), SIGKILL) == 0)
             ++killed;
     }

@@ -84,6 +84,8 @@ QByteArray readFile(const QString &path);
 // The ids of every process on the machine.
 QList<qint64> processIds();
 
+// The processes of that program name whose working directory is dir.
+QList<qint64> processesIn(const QString &dir, const QString &program);
 // Ends every process of that program name whose working directory is dir (the agents a test
 // started through the tracker's own code run detached and would otherwise stay).
 int killProcessesIn(const QString &dir, const QString &program);

@@ -8,6 +8,7 @@
 #include "errors.h"
 #include "guisupport.h"
 #include "jobfiles.h"
+#include "journal.h"
 #include "numbertext.h"
 #include "pageforms.h"
 #include "testsupport.h"
@@ -54,6 +55,15 @@ QByteArray bidJob(const QString &description, const QString &bidMoment, const QS
     return jobfiles::ComposeBidJob(job);
 }
 
+// The journal's lines so far, as "event|detail".
+QStringList journalEvents()
+{
+    QStringList events;
+    for (const journal::Entry &e : journal::ParseLines(testsupport::readFile(journal::kFileName)))
+        events.append(e.event + QLatin1Char('|') + e.detail);
+    return events;
+}
+
 void writeSiteHosts(const QString &base)
 {
     testsupport::writeFile(QStringLiteral("windowscorvane.ini"),
@@ -90,6 +100,11 @@ private slots:
     void passwordLeavesTheDisk();
     void failedProbeAnswersBeforeItsMessage();
     void siteTimeFromText();
+    void journalOfABid();
+    void signInAtMostThreeTimes();
+    void pageThatIsNotTheBidForm();
+    void changeAndCancelAfterTheStart();
+    void givesUpWithoutAnAnswer();
 
 private:
     // A window counting down to kBidMoment, started as StartBidJob starts it.
@@ -594,6 +609,146 @@ void TestAgent::siteTimeFromText()
     QCOMPARE(MeasurementMoment(timing, 0), kBidMoment + kOneSecond);
     g_clock.now = secondsBefore(-100);
     QCOMPARE(MeasurementMoment(FetchTiming(), g_clock.now), g_clock.now);
+}
+
+// One bid's road in the journal: started, the page, the confirmation with the seconds before
+// the bid moment, the site's answer; then the agent closes by itself.
+void TestAgent::journalOfABid()
+{
+    TempWorkDir dir;
+    BrowserDouble bro;
+    TfrmMn window(&bro, QStringLiteral("BID-123456-1.TDL"), environment());
+    window.closeDelayMs = 50;
+    window.show();
+    startCountdown(window);
+    g_clock.now = secondsBefore(30);
+    window.Timer1Timer();
+    bro.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
+    bro.CompleteDocument();
+    bro.Settle();
+    g_clock.now = secondsBefore(2.5);
+    window.Timer1Timer();
+    bro.Settle();
+    QCOMPARE(bro.submissions.size(), 1);
+    bro.ShowPage(QStringLiteral("Bid confirmed"));
+    bro.CompleteDocument();
+    bro.Settle();
+    QCOMPARE(journalEvents(),
+             (QStringList{"started|BID-123456-1.TDL", "page-loaded|Review and confirm your bid",
+                          "confirmed|2.500", "answered|Bid confirmed"}));
+    const journal::Entry first =
+        journal::ParseLines(testsupport::readFile(journal::kFileName)).first();
+    QCOMPARE(first.auctionId, QStringLiteral("123456"));
+    QCOMPARE(first.amount, QStringLiteral("12.50"));
+    QVERIFY(window.finished);
+    QTRY_VERIFY(!window.isVisible());
+}
+
+// A site that keeps asking for the sign-in gets three, then the agent stops: more would get
+// the account locked, and no bid goes out.
+void TestAgent::signInAtMostThreeTimes()
+{
+    TempWorkDir dir;
+    BrowserDouble bro;
+    TfrmMn window(&bro, jobfiles::kJobFile, environment());
+    startCountdown(window);
+    g_clock.now = secondsBefore(30);
+    window.Timer1Timer();
+    bro.ShowPage(kSignInTitle, {BrowserDouble::SignInForm()});
+    for (int i = 0; i < 6; ++i) {
+        bro.CompleteDocument();
+        bro.Settle();
+    }
+    QCOMPARE(bro.submissions.size(), TfrmMn::kMaxSignIns);
+    QCOMPARE(journalEvents().last(), QStringLiteral("sign-in-refused|3 sign-ins not accepted"));
+    QVERIFY(window.finished);
+    g_clock.now = secondsBefore(1);
+    window.Timer1Timer();
+    bro.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
+    bro.CompleteDocument();
+    bro.Settle();
+    QCOMPARE(bro.submissions.size(), TfrmMn::kMaxSignIns);
+
+    // One that is accepted is written down as such.
+    TempWorkDir other;
+    BrowserDouble bro2;
+    TfrmMn window2(&bro2, jobfiles::kJobFile, environment());
+    startCountdown(window2);
+    g_clock.now = secondsBefore(30);
+    window2.Timer1Timer();
+    bro2.ShowPage(kSignInTitle, {BrowserDouble::SignInForm()});
+    bro2.CompleteDocument();
+    bro2.Settle();
+    bro2.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
+    bro2.CompleteDocument();
+    bro2.Settle();
+    QCOMPARE(journalEvents(), (QStringList{"started|BID.TDL", "signed-in|",
+                                           "page-loaded|Review and confirm your bid"}));
+}
+
+// "Item not found" instead of the bid form: failed at once, and nothing more is tried.
+void TestAgent::pageThatIsNotTheBidForm()
+{
+    TempWorkDir dir;
+    BrowserDouble bro;
+    TfrmMn window(&bro, jobfiles::kJobFile, environment());
+    startCountdown(window);
+    g_clock.now = secondsBefore(300);
+    window.Timer1Timer();
+    bro.ShowPage(QStringLiteral("Item not found"));
+    bro.CompleteDocument();
+    bro.Settle();
+    QCOMPARE(journalEvents().last(), QStringLiteral("failed|Item not found"));
+    QVERIFY(window.finished);
+    QVERIFY(!window.Timer1->isActive());
+}
+
+// A new amount from the tracker reopens the bid page with it; amount 0 calls the snipe off.
+void TestAgent::changeAndCancelAfterTheStart()
+{
+    TempWorkDir dir;
+    writeSiteHosts(QStringLiteral("http://127.0.0.1:8123"));
+    BrowserDouble bro;
+    TfrmMn window(&bro, QStringLiteral("BID-123456-1.TDL"), environment());
+    startCountdown(window);
+    g_clock.now = secondsBefore(60);
+    window.Timer1Timer();
+    testsupport::writeFile(QStringLiteral("BID-123456-1.CHG"), "25");
+    window.WatchTick();
+    QVERIFY(!QFile::exists(QStringLiteral("BID-123456-1.CHG")));
+    QCOMPARE(window.Bid_Amount->text(), QStringLiteral("25"));
+    QCOMPARE(bro.navigations.size(), 2);
+    QVERIFY(bro.navigations.last().contains(QStringLiteral("maxbid=25&")));
+
+    testsupport::writeFile(QStringLiteral("BID-123456-1.CHG"), "0");
+    window.WatchTick();
+    QVERIFY(window.cancelled);
+    QCOMPARE(journalEvents().last(), QStringLiteral("cancelled|"));
+    bro.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
+    bro.CompleteDocument();
+    g_clock.now = secondsBefore(1);
+    window.Timer1Timer();
+    bro.Settle();
+    QVERIFY(bro.submissions.isEmpty());
+}
+
+// No answer two minutes after the bid moment: the agent writes why and closes.
+void TestAgent::givesUpWithoutAnAnswer()
+{
+    TempWorkDir dir;
+    BrowserDouble bro;
+    TfrmMn window(&bro, jobfiles::kJobFile, environment());
+    window.show();
+    startCountdown(window);
+    g_clock.now = secondsBefore(2);
+    window.Timer1Timer();  // due, but the page never comes
+    g_clock.now = secondsBefore(-TfrmMn::kGiveUpSeconds + 1);
+    window.WatchTick();
+    QVERIFY(!window.finished);
+    g_clock.now = secondsBefore(-TfrmMn::kGiveUpSeconds - 1);
+    window.WatchTick();
+    QCOMPARE(journalEvents().last(), QStringLiteral("failed|the bid page never loaded"));
+    QTRY_VERIFY(!window.isVisible());
 }
 
 QTEST_MAIN(TestAgent)

@@ -168,7 +168,9 @@ private slots:
     {
         AuctionModel model;
         fill(model, {{"7", "5 m", "1", true}, {"1", "6 m", "2", false}, {"1", "7 m", "3", false}});
-        QCOMPARE(model.columnCount(), kColumnCount);
+        QCOMPARE(model.columnCount(), kColumnCount + 1);  // the stored ones and the status
+        QCOMPARE(model.headerData(kStatusColumn, Qt::Horizontal).toString(),
+                 QStringLiteral("status"));
         QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("description"));
         QCOMPARE(model.headerData(9, Qt::Horizontal).toString(), QString());
         QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("7"));

@@ -8,6 +8,7 @@
 #include "guisupport.h"
 #include "inifile.h"
 #include "jobfiles.h"
+#include "journal.h"
 #include "mainwindow.h"
 #include "numbertext.h"
 #include "settings.h"
@@ -837,6 +838,87 @@ private slots:
         QCOMPARE(w->size(), QSize(900, 500));
         QCOMPARE(w->Grid->header()->sectionSize(3), 420);
         QCOMPARE(w->Grid->header()->sectionSize(5), 1);  // the hidden columns stay hidden
+    }
+
+    // The status column follows the journal: read at the start (so it survives a restart),
+    // then as it grows; a bid sent and a snipe failed are told on the desktop too.
+    void statusFollowsTheJournal()
+    {
+        TempWorkDir dir;
+        writeFile(kGridFile,
+                  AuctionRow("1", kNow + 600 * kOneSecond).amount("5").launched("yes").fileLines()
+                      + AuctionRow("2", kNow + 700 * kOneSecond)
+                            .amount("7")
+                            .launched("yes")
+                            .description("Brass telescope")
+                            .fileLines()
+                      + AuctionRow("3", kNow + 800 * kOneSecond).amount("0").fileLines());
+        QVERIFY(journal::Append(journal::kFileName,
+                                {kNow, "1", "5", journal::Answered, "Bid confirmed"}));
+        BrowserDouble browser;
+        auto w = openWindow(&browser);
+        auto status = [&](int row) { return w->Auctions->statusText(row); };
+        QCOMPARE(status(0), QStringLiteral("site answered \"Bid confirmed\""));
+        QCOMPARE(status(1), QStringLiteral("agent started"));
+        QCOMPARE(status(2), QStringLiteral("tracked only"));
+        QCOMPARE(w->Grid->model()->headerData(kStatusColumn, Qt::Horizontal).toString(),
+                 QStringLiteral("status"));
+        QVERIFY(m_env->notifications.shown.isEmpty());  // nothing new at the start
+
+        const double bid = kNow + 700 * kOneSecond;
+        QVERIFY(journal::Append(journal::kFileName,
+                                {bid - 2 * kOneSecond, "2", "7", journal::Confirmed, "2.000"}));
+        QVERIFY(journal::Append(journal::kFileName,
+                                {bid, "2", "7", journal::Answered, "Bid confirmed"}));
+        QVERIFY(journal::Append(journal::kFileName,
+                                {bid, "9", "7", journal::Failed, "not in the grid"}));
+        QTRY_COMPARE(status(1), QStringLiteral("site answered \"Bid confirmed\""));
+        QCOMPARE(
+            m_env->notifications.shown,
+            QStringList{"Brass telescope: bid sent 32 s before the end|Auction 2, bid amount 7"});
+
+        QVERIFY(journal::Append(journal::kFileName,
+                                {bid, "1", "5", journal::Failed, "Item not found"}));
+        QTRY_COMPARE(status(0), QStringLiteral("failed: Item not found"));
+        QCOMPARE(m_env->notifications.shown.last(),
+                 QStringLiteral("item 1: failed: Item not found|Auction 1, bid amount 5"));
+    }
+
+    // A change after the agent has started reaches it, up to 10 s before the bid moment;
+    // later the user is told that it comes too late. Deleting the row calls the agent off.
+    void changeReachesTheRunningAgent()
+    {
+        TempWorkDir dir;
+        BrowserDouble browser;
+        auto w = openWindow(&browser);
+        w->Auctions->setRows({auction("1", "5", 300), auction("2", "6", 9)});
+        w->Auctions->noteLaunch("1", "BID-1-1.TDL");
+        w->Auctions->noteLaunch("2", "BID-2-1.TDL");
+        w->Grid->setCurrentIndex(w->Auctions->index(0, 0));
+        rec().answer = "25";
+        w->ChangeSnipeAmountForSelected1Click();
+        QCOMPARE(readFile("BID-1-1.CHG"), QByteArray("25"));
+
+        w->Grid->setCurrentIndex(w->Auctions->index(1, 0));
+        w->ChangeSnipeAmountForSelected1Click();
+        QVERIFY(!QFile::exists("BID-2-1.CHG"));
+        QCOMPARE(rec().messages.size(), 1);
+        QVERIFY(rec().messages.first().startsWith("The change comes too late for auction 2"));
+
+        // An agent that has finished is left alone.
+        QVERIFY(journal::Append(journal::kFileName, {kNow, "1", "25", journal::Cancelled, ""}));
+        w->ReadJournal();
+        QFile::remove("BID-1-1.CHG");
+        w->Auctions->setChecked(0, true);
+        w->ZeroChecked1Click();
+        QVERIFY(!QFile::exists("BID-1-1.CHG"));
+
+        w->Auctions->setRows({auction("3", "5", 300)});
+        w->Auctions->noteLaunch("3", "BID-3-1.TDL");
+        w->Auctions->setChecked(0, true);
+        w->DeleteChecked1Click();
+        QCOMPARE(readFile("BID-3-1.CHG"), QByteArray("0.00"));
+        QCOMPARE(w->Auctions->count(), 0);
     }
 
     // The window carries the product's icon; the Help tab its picture.

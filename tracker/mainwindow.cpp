@@ -12,6 +12,7 @@
 #include "numbertext.h"
 #include "scheduler.h"
 #include "settings.h"
+#include "textfile.h"
 #include "tipswindow.h"
 #include "trackedauction.h"
 #include "webbrowser.h"
@@ -87,6 +88,10 @@ TfrmMn::TfrmMn(Browser *browser, const Environment &environment, QWidget *parent
     tmr->setObjectName(QStringLiteral("tmr"));
     tmr->setInterval(60000);
     connect(tmr, &QTimer::timeout, this, &TfrmMn::tmrTimer);
+
+    m_journalTimer = new QTimer(this);
+    m_journalTimer->setInterval(1000);
+    connect(m_journalTimer, &QTimer::timeout, this, &TfrmMn::ReadJournal);
 
     qApp->installEventFilter(this);
 }
@@ -287,6 +292,10 @@ void TfrmMn::FormShow()
             // runs all the same and reports such rows itself.
         }
         tmr->start();
+        // What the agents wrote before this run: the status column as it stood, no news.
+        Auctions->setClockOffset(clockOffset);
+        Auctions->applyJournal(m_journal.Poll());
+        m_journalTimer->start();
         readSettings();
         if (frmTips && cbTips->isChecked())  // "shwTip" as just read
             frmTips->ShowModal();
@@ -359,6 +368,16 @@ void TfrmMn::FormClose()
     }
 }
 
+// The grid's columns the user sees, in order: the widths kept between runs are theirs.
+QList<int> TfrmMn::shownColumns()
+{
+    QList<int> columns;
+    for (int c = 0; c < trackedauction::kFirstHiddenColumn; ++c)
+        columns.append(c);
+    columns.append(trackedauction::kStatusColumn);
+    return columns;
+}
+
 void TfrmMn::RestoreLayout()
 {
     const IniFile ini(settings::kFileName);
@@ -380,10 +399,11 @@ void TfrmMn::RestoreLayout()
     }
     const QStringList widths = ini.ReadString(section, settings::kGridColumns, QString())
                                    .split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (int c = 0; c < widths.size() && c < trackedauction::kFirstHiddenColumn; ++c) {
+    const QList<int> columns = shownColumns();
+    for (int i = 0; i < widths.size() && i < columns.size(); ++i) {
         int width = 0;
-        if (TryTextToInt(widths.at(c), &width) && width >= 8 && width <= 2000)
-            Grid->header()->resizeSection(c, width);
+        if (TryTextToInt(widths.at(i), &width) && width >= 8 && width <= 2000)
+            Grid->header()->resizeSection(columns.at(i), width);
     }
     if (ini.ReadBool(section, settings::kWindowMaximized, false))
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -403,7 +423,7 @@ void TfrmMn::SaveLayout()
                             .arg(place.height()));
         ini.WriteBool(section, settings::kWindowMaximized, isMaximized());
         QStringList widths;
-        for (int c = 0; c < trackedauction::kFirstHiddenColumn; ++c)
+        for (const int c : shownColumns())
             widths.append(QString::number(Grid->header()->sectionSize(c)));
         ini.WriteString(section, settings::kGridColumns, widths.join(QLatin1Char(',')));
     } catch (const std::exception &) {
@@ -443,6 +463,7 @@ void TfrmMn::ChangeSnipeAmountForSelected1Click()
             return;
         }
         SaveGridAfterChange();
+        TellRunningAgent(Auctions->row(now), text);
     });
 }
 
@@ -463,6 +484,10 @@ void TfrmMn::ZeroChecked1Click()
     guarded([this] {
         ZeroCheckedAmounts(*Auctions);
         SaveGridAfterChange();
+        for (const TrackedAuction &row : Auctions->rows()) {
+            if (row.checked)
+                TellRunningAgent(row, text::ZeroAmount);
+        }
     });
 }
 
@@ -471,12 +496,19 @@ void TfrmMn::ZeroAll1Click()
     guarded([this] {
         ZeroAllAmounts(*Auctions);
         SaveGridAfterChange();
+        for (const TrackedAuction &row : Auctions->rows())
+            TellRunningAgent(row, text::ZeroAmount);
     });
 }
 
 void TfrmMn::DeleteChecked1Click()
 {
     guarded([this] {
+        // A deleted auction's agent is called off before its row goes.
+        for (const TrackedAuction &row : Auctions->rows()) {
+            if (row.checked)
+                TellRunningAgent(row, text::ZeroAmount);
+        }
         DeleteCheckedRows(*Auctions);
         SaveGridAfterChange();
     });
@@ -490,6 +522,8 @@ void TfrmMn::DeleteAll1Click()
             || !m_env.messages->Ask(
                 QStringLiteral("Delete all %1 tracked auctions?").arg(Auctions->count())))
             return;
+        for (const TrackedAuction &row : Auctions->rows())
+            TellRunningAgent(row, text::ZeroAmount);
         DeleteAllRows(*Auctions);
         SaveGridAfterChange();
     });
@@ -511,6 +545,48 @@ void TfrmMn::ChooseNextAuction()
     chosenFound = choice.found;
     launchDue = choice.launchDue;
     ReportUnreadable(choice.unreadable);
+}
+
+void TfrmMn::ReadJournal()
+{
+    // Line by line, so that each bid or failure is told with the status it had then.
+    for (const journal::Entry &entry : m_journal.Poll()) {
+        Auctions->applyJournal({entry});
+        const bool news = entry.event == journal::Confirmed || entry.event == journal::Failed
+                          || entry.event == journal::SignInRefused;
+        const int row = Auctions->indexOfCaption(entry.auctionId);
+        if (!news || row < 0)
+            continue;
+        const TrackedAuction &auction = Auctions->row(row);
+        const QString name = auction.subItem(col::Description).isEmpty()
+                                 ? QStringLiteral("Auction %1").arg(auction.auctionId())
+                                 : auction.subItem(col::Description);
+        m_env.notifications->Notify(
+            QStringLiteral("%1: %2").arg(name, Auctions->statusText(row)),
+            QStringLiteral("Auction %1, bid amount %2").arg(auction.auctionId(), entry.amount));
+    }
+}
+
+void TfrmMn::TellRunningAgent(const TrackedAuction &row, const QString &amount)
+{
+    const QString jobFile = Auctions->runningJobFile(row.auctionId());
+    if (jobFile.isEmpty())
+        return;  // no agent works for this auction now
+    double bid = 0;
+    if (!row.bidMoment(&bid))
+        return;
+    const double secondsLeft = (bid - m_env.clock->Now()) * 86400.0;
+    if (secondsLeft < 10) {
+        m_env.messages->Message(
+            QStringLiteral(
+                "The change comes too late for auction %1 (%2): its bid agent is already "
+                "confirming the bid, %3 seconds before the end or less. The agent goes on "
+                "with the amount it had.")
+                .arg(row.auctionId(), row.subItem(col::Description))
+                .arg(10));
+        return;
+    }
+    WriteWholeFile(jobfiles::ChangeFileName(jobFile), ToNarrow(amount), FileAccess::OwnerOnly);
 }
 
 void TfrmMn::NoticeOnce(const QString &cause, const QString &text)
@@ -536,8 +612,11 @@ void TfrmMn::ReportUnreadable(const QStringList &auctionIds)
 bool TfrmMn::StartAgentFor(int row, const jobfiles::BidJob &job, QString *reason)
 {
     try {
-        if (LaunchAgent(*m_env.agents, job, reason))
+        QString jobFile;
+        if (LaunchAgent(*m_env.agents, job, reason, &jobFile)) {
+            Auctions->noteLaunch(job.auctionId, jobFile);
             return true;
+        }
     } catch (const FileError &e) {
         *reason = e.message();
     }

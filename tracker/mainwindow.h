@@ -4,6 +4,7 @@
 // core (the auctions' model, their rules, the job files).
 #include "environment.h"
 #include "jobfiles.h"
+#include "journal.h"
 #include "ui_mainwindow.h"
 
 #include <QSet>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 class AuctionModel;
+class TrackedAuction;
 class Browser;
 class FileError;
 class QMenu;
@@ -59,6 +61,9 @@ public:
     Browser *bro = nullptr;
     QStringList m;          // scratch lines, never shown
     QTimer *tmr = nullptr;  // 60000 ms, off until FormShow
+    // Reads what the agents have written to the bid journal since the last time, once a
+    // second, into the grid's status column; tells the user of bids sent and snipes failed.
+    void ReadJournal();
 
     // The auction being added.
     QString pageTitle;
@@ -136,12 +141,18 @@ private:
     void NoticeOnce(const QString &cause, const QString &text);
     // Writes the row's job and starts an agent; false with the reason when that failed.
     bool StartAgentFor(int row, const jobfiles::BidJob &job, QString *reason);
+    // A new amount (0: called off) for the agent that already works for the row's auction, if
+    // one does; too close to the bid moment, the user is told that it comes too late.
+    void TellRunningAgent(const TrackedAuction &row, const QString &amount);
 
     // Window size and place, and the grid's column widths, kept between runs.
     void RestoreLayout();
     void SaveLayout();
+    static QList<int> shownColumns();
 
     Environment m_env;
+    journal::Follower m_journal;
+    QTimer *m_journalTimer = nullptr;
     QShortcut *m_launchOverrideKey = nullptr;
     QSet<QString> m_noticesGiven;  // causes already told in this run
     bool m_formShown = false;

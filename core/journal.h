@@ -1,0 +1,65 @@
+#pragma once
+// The bid journal "bids.log": one line per step of every agent, so that the tracker (and the
+// user) can tell how each snipe went. UTF-8, tab-separated: local time (ISO 8601 with
+// milliseconds), auction id, amount, event, detail. Lines are appended whole, so that several
+// agents can write at once; the file is its owner's alone, as it names the user's auctions.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace journal {
+
+inline const QString kFileName = QStringLiteral("bids.log");
+
+// The events, exactly these words.
+inline const QString Started = QStringLiteral("started");
+inline const QString PageLoaded = QStringLiteral("page-loaded");
+inline const QString SignedIn = QStringLiteral("signed-in");
+inline const QString SignInRefused = QStringLiteral("sign-in-refused");
+inline const QString Confirmed = QStringLiteral("confirmed");
+inline const QString Answered = QStringLiteral("answered");
+inline const QString Cancelled = QStringLiteral("cancelled");
+inline const QString Failed = QStringLiteral("failed");
+inline const QString Rehearsed = QStringLiteral("rehearsed");
+inline const QString ClockMeasured = QStringLiteral("clock");
+
+struct Entry {
+    double time = 0;  // local moment
+    QString auctionId;
+    QString amount;
+    QString event;
+    QString detail;
+    bool operator==(const Entry &other) const
+    {
+        return time == other.time && auctionId == other.auctionId && amount == other.amount
+            && event == other.event && detail == other.detail;
+    }
+};
+
+// One line, with its line break. A tab or a line break inside a field becomes a blank, so a
+// page title can never add a field or a line.
+QByteArray FormatLine(const Entry &entry);
+// The complete lines of the text; a line that is not five fields with a readable time is
+// passed over.
+QList<Entry> ParseLines(const QByteArray &text);
+
+// Appends one line to the journal file in one write, creating the file readable by its owner
+// only. False (with the reason) when it could not be written; a journal must never stop a bid.
+bool Append(const QString &fileName, const Entry &entry, QString *error = nullptr);
+
+// Whether an agent that wrote this has finished its work.
+bool IsFinal(const QString &event);
+
+// Reads the journal as it grows: each Poll returns the whole lines added since the last one.
+// A journal that was emptied or replaced is read again from its start.
+class Follower {
+public:
+    explicit Follower(const QString &fileName = kFileName) : m_fileName(fileName) {}
+    QList<Entry> Poll();
+
+private:
+    QString m_fileName;
+    qint64 m_offset = 0;
+};
+
+}  // namespace journal

@@ -1,0 +1,40 @@
+#include "snipestatus.h"
+
+#include <cmath>
+
+QString SnipeStatus(const TrackedAuction &row, const journal::Entry *latest, double clockOffset)
+{
+    using namespace journal;
+    if (latest) {
+        const QString &event = latest->event;
+        if (event == Started || event == PageLoaded)
+            return QStringLiteral("agent started");
+        if (event == SignedIn)
+            return QStringLiteral("signed in");
+        if (event == Confirmed) {
+            double end = 0;
+            if (!row.endMoment(&end))
+                return QStringLiteral("bid sent");
+            const double before = (end + clockOffset - latest->time) * 86400.0;
+            return QStringLiteral("bid sent %1 s before the end").arg(std::lround(before));
+        }
+        if (event == Answered)
+            return QStringLiteral("site answered \"%1\"").arg(latest->detail);
+        if (event == Failed)
+            return QStringLiteral("failed: %1").arg(latest->detail);
+        if (event == SignInRefused)
+            return QStringLiteral("failed: the site refused the sign-in");
+        if (event == Cancelled)
+            return QStringLiteral("cancelled");
+        if (event == Rehearsed)
+            return QStringLiteral("rehearsal passed: %1").arg(latest->detail);
+    }
+    if (row.subItem(col::Ends) == text::Ended)
+        return QStringLiteral("ended");
+    if (row.subItem(col::HasLaunched) == text::Yes)
+        return QStringLiteral("agent started");
+    double amount = 0;
+    if (row.amount(&amount) && amount == 0)
+        return QStringLiteral("tracked only");
+    return QStringLiteral("waiting");
+}

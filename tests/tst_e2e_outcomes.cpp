@@ -1,0 +1,128 @@
+// How snipes end, with the real agents against the practice site, all at once: a bid that is
+// answered, one whose amount changes after its agent started, one called off, a wrong
+// password and an item that does not exist. The journal tells each, and every agent ends by
+// itself.
+#include "auctionmodel.h"
+#include "datetime.h"
+#include "guisupport.h"
+#include "jobfiles.h"
+#include "journal.h"
+#include "mainwindow.h"
+#include "numbertext.h"
+#include "practicesiteprocess.h"
+#include "settings.h"
+#include "testsupport.h"
+
+#include <QTimeZone>
+#include <QtTest>
+
+using namespace testsupport;
+
+namespace {
+
+QStringList eventsOf(const QString &auctionId)
+{
+    QStringList events;
+    for (const journal::Entry &e : journal::ParseLines(readFile(journal::kFileName))) {
+        if (e.auctionId == auctionId)
+            events.append(e.event);
+    }
+    return events;
+}
+
+QMultiMap<QString, QString> bidsBy(const PracticeSiteProcess &site)
+{
+    QMultiMap<QString, QString> bids;
+    for (const SiteRecord &r : site.records()) {
+        if (r.kind == "bid")
+            bids.insert(r.item, r.amount);
+    }
+    return bids;
+}
+
+}  // namespace
+
+class TestE2eOutcomes : public QObject {
+    Q_OBJECT
+private slots:
+    void snipesEndAndSayHow()
+    {
+        UtilityForm form;
+        TestEnvironment env;
+        TempWorkDir dir;
+        ProcessReaper reaper(dir.path(), "kestrin");
+        PracticeSiteProcess site;
+        QVERIFY(site.start({"--zone", QString::fromLatin1(QTimeZone::systemTimeZoneId()), "--user",
+                            "alice", "--password", "pw"}));
+        site.writeHostOverrides(settings::kFileName);
+        const int bidOffset = 30;
+        const double bidIn = 40;
+        const QString answered = site.createAuction("Fountain pen", bidOffset + bidIn);
+        const QString changed = site.createAuction("Pocket watch", bidOffset + bidIn);
+        const QString calledOff = site.createAuction("Desk lamp", bidOffset + bidIn);
+        const QString refused = site.createAuction("Brass telescope", bidOffset + bidIn);
+        const QString missing = QStringLiteral("999999999999");
+        const double bid = SystemClock::instance().Now() + bidIn * kOneSecond;
+
+        // Three through the tracker's own scheduler; two more with jobs of their own.
+        TfrmMn main(nullptr, env.withSystemClock());
+        main.edtEbId->setText("alice");
+        main.edtEbPswrd->setText("pw");
+        main.Auctions->setRows({AuctionRow(answered, bid).amount("12.50"),
+                                AuctionRow(changed, bid).amount("12.50"),
+                                AuctionRow(calledOff, bid).amount("12.50")});
+        main.tmrTimer();
+        for (const auto &[item, password] :
+             {std::pair{refused, QStringLiteral("wrong")}, std::pair{missing, QStringLiteral("pw")}}) {
+            const QString jobFile = jobfiles::NewBidJobFileName(item);
+            jobfiles::WriteJobFile(jobFile, jobfiles::ComposeBidJob({"", FloatToText(bid), "alice",
+                                                                     password, "7", item}));
+            QString reason;
+            QVERIFY2(jobfiles::AgentStarter().Start(jobFile, &reason), qPrintable(reason));
+        }
+
+        // Once their agents work, one auction gets a new amount and one is called off.
+        QTRY_VERIFY_WITH_TIMEOUT(eventsOf(changed).contains(journal::PageLoaded)
+                                     && eventsOf(calledOff).contains(journal::PageLoaded), 30000);
+        main.ReadJournal();
+        env.messages.answer = "33";
+        main.Grid->setCurrentIndex(main.Auctions->index(1, 0));
+        main.ChangeSnipeAmountForSelected1Click();
+        env.messages.answer = "0";
+        main.Grid->setCurrentIndex(main.Auctions->index(2, 0));
+        main.ChangeSnipeAmountForSelected1Click();
+        QVERIFY(env.messages.messages.isEmpty());
+
+        // The missing item and the refused account end long before any bid moment.
+        QTRY_COMPARE_WITH_TIMEOUT(eventsOf(missing).value(eventsOf(missing).size() - 1),
+                                  journal::Failed, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(eventsOf(refused).contains(journal::SignInRefused), 30000);
+        // The site saw three sign-ins with the wrong password, no more.
+        QCOMPARE(site.stderrOutput().count("SIGNIN REJECTED"), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(eventsOf(calledOff).contains(journal::Cancelled), 10000);
+
+        // After the bid moments: the answered bid and the changed amount reached the site.
+        QTRY_VERIFY_WITH_TIMEOUT(eventsOf(answered).contains(journal::Answered)
+                                     && eventsOf(changed).contains(journal::Answered),
+                                 int(bidIn * 1000) + 20000);
+        const QMultiMap<QString, QString> bids = bidsBy(site);
+        QCOMPARE(bids.values(answered), QStringList{"12.50"});
+        QCOMPARE(bids.values(changed), QStringList{"33"});
+        QVERIFY(!bids.contains(calledOff));
+        QVERIFY(!bids.contains(refused));
+        QCOMPARE(eventsOf(answered).mid(eventsOf(answered).indexOf(journal::Confirmed)),
+                 (QStringList{journal::Confirmed, journal::Answered}));
+        QVERIFY(!eventsOf(refused).contains(journal::Confirmed));
+
+        // The grid says how each ended.
+        main.ReadJournal();
+        QCOMPARE(main.Auctions->statusText(0).left(14), QStringLiteral("site answered "));
+        QCOMPARE(main.Auctions->statusText(2), QStringLiteral("cancelled"));
+
+        // No agent stays behind: each closes by itself once it is done.
+        QTRY_COMPARE_WITH_TIMEOUT(processesIn(dir.path(), "kestrin").size(), 0, 60000);
+    }
+};
+
+QTEST_MAIN(TestE2eOutcomes)
+#include "tst_e2e_outcomes.moc"

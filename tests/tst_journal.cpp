@@ -1,0 +1,228 @@
+// The bid journal: its lines, its appending from several agents at once, the tracker's
+// reading of it as it grows, and the status each state of a snipe shows in the grid.
+#include "auctionmodel.h"
+#include "datetime.h"
+#include "journal.h"
+#include "numbertext.h"
+#include "snipestatus.h"
+#include "testsupport.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QtTest>
+
+using namespace testsupport;
+
+namespace {
+
+const double kMoment = EncodeDateTime(2026, 12, 12, 15, 30, 12, 345);
+
+journal::Entry entry(const QString &event, const QString &detail = QString(),
+                     const QString &id = QStringLiteral("110000000001"))
+{
+    return journal::Entry{kMoment, id, QStringLiteral("12.50"), event, detail};
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(journal::Entry)
+
+class TestJournal : public QObject {
+    Q_OBJECT
+private slots:
+    void lines_data()
+    {
+        QTest::addColumn<journal::Entry>("written");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("detailRead");
+        const QByteArray head = "2026-12-12T15:30:12.345\t110000000001\t12.50\t";
+        for (const QString &event : {journal::Started, journal::PageLoaded, journal::SignedIn,
+                                     journal::SignInRefused, journal::Cancelled})
+            QTest::newRow(qPrintable(event)) << entry(event) << head + event.toUtf8() + "\t\n" << "";
+        QTest::newRow("confirmed") << entry(journal::Confirmed, "2.713")
+                                   << head + "confirmed\t2.713\n" << "2.713";
+        QTest::newRow("answered") << entry(journal::Answered, "Bid confirmed")
+                                  << head + "answered\tBid confirmed\n" << "Bid confirmed";
+        QTest::newRow("failed") << entry(journal::Failed, "Item not found")
+                                << head + "failed\tItem not found\n" << "Item not found";
+        QTest::newRow("tab and breaks in a title")
+            << entry(journal::Answered, QString("Bid\tconfirmed\r\nfor a\u2028lamp"))
+            << head + "answered\tBid confirmed  for a lamp\n" << "Bid confirmed  for a lamp";
+        QTest::newRow("not ASCII") << entry(journal::Answered, QString("Gebot best\u00e4tigt \u20ac"))
+                                   << head + "answered\tGebot best\xc3\xa4tigt \xe2\x82\xac\n"
+                                   << QString("Gebot best\u00e4tigt \u20ac");
+    }
+    void lines()
+    {
+        QFETCH(journal::Entry, written);
+        QFETCH(QByteArray, line);
+        QFETCH(QString, detailRead);
+        QCOMPARE(journal::FormatLine(written), line);
+        const QList<journal::Entry> read = journal::ParseLines(line);
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read[0].time, written.time);
+        QCOMPARE(read[0].auctionId, written.auctionId);
+        QCOMPARE(read[0].event, written.event);
+        QCOMPARE(read[0].detail, detailRead);
+    }
+
+    // Lines that are not the journal's are passed over; a line still being written waits.
+    void readerPassesOverWhatItCannotRead()
+    {
+        const QByteArray good = journal::FormatLine(entry(journal::Started, "BID-1-1.TDL"));
+        const QByteArray text = good + "junk\n" + "2026-12-12 15:30:12\ta\tb\tc\td\n"
+            + "2026-13-12T15:30:12.345\ta\tb\tc\td\n" + good + good.left(20);
+        QCOMPARE(journal::ParseLines(text).size(), 2);
+    }
+
+    void momentText()
+    {
+        double back = 0;
+        QCOMPARE(MomentText(kMoment), QStringLiteral("2026-12-12T15:30:12.345"));
+        QVERIFY(TryMomentFromText(MomentText(kMoment), &back));
+        QCOMPARE(back, kMoment);
+        QVERIFY(!TryMomentFromText(u"2026-12-12T15:30:12", &back));
+        QVERIFY(!TryMomentFromText(u"2026-02-30T15:30:12.345", &back));
+        QVERIFY(!TryMomentFromText(u"2026-12-12T15:30:12.34x", &back));
+    }
+
+    // The file is its owner's alone; the follower reads each whole line once, waits for a
+    // line still being written, and starts over with a journal that was emptied.
+    void appendAndFollow()
+    {
+        TempWorkDir dir;
+        journal::Follower follower;
+        QVERIFY(follower.Poll().isEmpty());
+        QVERIFY(journal::Append(journal::kFileName, entry(journal::Started, "BID-1-1.TDL")));
+        QCOMPARE(int(QFileInfo(journal::kFileName).permissions() & 0x0077), 0);
+        QVERIFY(journal::Append(journal::kFileName, entry(journal::PageLoaded, "Review")));
+        QCOMPARE(follower.Poll().size(), 2);
+        QVERIFY(follower.Poll().isEmpty());
+
+        QFile file(journal::kFileName);
+        QVERIFY(file.open(QIODevice::Append));
+        const QByteArray line = journal::FormatLine(entry(journal::Confirmed, "2.5"));
+        file.write(line.left(10));
+        file.flush();
+        QVERIFY(follower.Poll().isEmpty());
+        file.write(line.mid(10));
+        file.close();
+        const QList<journal::Entry> confirmed = follower.Poll();
+        QCOMPARE(confirmed.size(), 1);
+        QCOMPARE(confirmed[0].event, journal::Confirmed);
+
+        writeFile(journal::kFileName, journal::FormatLine(entry(journal::Failed, "x")));
+        const QList<journal::Entry> again = follower.Poll();
+        QCOMPARE(again.size(), 1);
+        QCOMPARE(again[0].event, journal::Failed);
+    }
+
+    // Several agents at once: every line arrives whole.
+    void agentsWriteAtOnce()
+    {
+        TempWorkDir dir;
+        const int writers = 4;
+        const int lines = 300;
+        QList<QProcess *> processes;
+        for (int w = 0; w < writers; ++w) {
+            auto *p = new QProcess(this);
+            p->setWorkingDirectory(dir.path());
+            p->start(QCoreApplication::applicationFilePath(),
+                     {"--write-lines", QString::number(w), QString::number(lines)});
+            processes.append(p);
+        }
+        for (QProcess *p : processes) {
+            QVERIFY(p->waitForFinished(60000));
+            QCOMPARE(p->exitCode(), 0);
+        }
+        const QList<journal::Entry> read = journal::ParseLines(readFile(journal::kFileName));
+        QCOMPARE(read.size(), writers * lines);
+        QCOMPARE(readFile(journal::kFileName).count('\n'), writers * lines);
+        for (const journal::Entry &e : read)
+            QCOMPARE(e.detail, QString(200, QLatin1Char(char('a' + e.auctionId.toInt()))));
+    }
+
+    // What the status column says for each state of a snipe.
+    void status_data()
+    {
+        QTest::addColumn<QString>("event");  // empty: no journal entry
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("launched");
+        QTest::addColumn<QString>("ends");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("waiting") << "" << "" << "5" << "no" << "1 h 0 m" << "waiting";
+        QTest::newRow("tracked only") << "" << "" << "0.00" << "no" << "1 h 0 m" << "tracked only";
+        QTest::newRow("launched, nothing written yet") << "" << "" << "5" << "yes" << "5 m" << "agent started";
+        QTest::newRow("ended untouched") << "" << "" << "0.00" << "no" << "ended" << "ended";
+        QTest::newRow("started") << "started" << "BID-1-1.TDL" << "5" << "yes" << "5 m" << "agent started";
+        QTest::newRow("page loaded") << "page-loaded" << "Review" << "5" << "yes" << "5 m" << "agent started";
+        QTest::newRow("signed in") << "signed-in" << "" << "5" << "yes" << "5 m" << "signed in";
+        QTest::newRow("bid sent") << "confirmed" << "2.4" << "5" << "yes" << "0 m" << "bid sent 32 s before the end";
+        QTest::newRow("answered") << "answered" << "Bid confirmed" << "5" << "yes" << "ended"
+                                  << "site answered \"Bid confirmed\"";
+        QTest::newRow("failed") << "failed" << "Item not found" << "5" << "yes" << "ended"
+                                << "failed: Item not found";
+        QTest::newRow("sign-in refused") << "sign-in-refused" << "" << "5" << "yes" << "5 m"
+                                         << "failed: the site refused the sign-in";
+        QTest::newRow("cancelled") << "cancelled" << "" << "0" << "yes" << "5 m" << "cancelled";
+    }
+    void status()
+    {
+        QFETCH(QString, event);
+        QFETCH(QString, detail);
+        QFETCH(QString, amount);
+        QFETCH(QString, launched);
+        QFETCH(QString, ends);
+        QFETCH(QString, status);
+        // The end 32 s after the line's moment, on the site's clock 2 s behind ours.
+        const double end = kMoment + 30 * kOneSecond;
+        AuctionModel model;
+        model.setRows({AuctionRow("110000000001", end - 30 * kOneSecond)
+                           .amount(amount).launched(launched).ends(ends)
+                           .endMoment(FloatToText(end))});
+        model.setClockOffset(2 * kOneSecond);
+        if (!event.isEmpty())
+            model.applyJournal({entry(event, detail)});
+        QCOMPARE(model.statusText(0), status);
+        QCOMPARE(model.data(model.index(0, trackedauction::kStatusColumn)).toString(), status);
+    }
+
+    // The model knows which agent works for an auction: from its launch until the journal
+    // says it has finished.
+    void runningAgents()
+    {
+        AuctionModel model;
+        model.setRows({AuctionRow("7", kMoment)});
+        QCOMPARE(model.runningJobFile("7"), QString());
+        model.noteLaunch("7", "BID-7-1.TDL");
+        QCOMPARE(model.runningJobFile("7"), QStringLiteral("BID-7-1.TDL"));
+        model.applyJournal({entry(journal::Started, "BID-7-1.TDL", "7"),
+                            entry(journal::SignedIn, "", "7")});
+        QCOMPARE(model.runningJobFile("7"), QStringLiteral("BID-7-1.TDL"));
+        model.applyJournal({entry(journal::Answered, "Bid confirmed", "7")});
+        QCOMPARE(model.runningJobFile("7"), QString());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // A writer of journal lines, for the test of agents writing at once.
+    if (argc == 4 && qstrcmp(argv[1], "--write-lines") == 0) {
+        const int writer = QByteArray(argv[2]).toInt();
+        const int lines = QByteArray(argv[3]).toInt();
+        for (int i = 0; i < lines; ++i) {
+            const journal::Entry e{kMoment, QString::number(writer), QStringLiteral("1"),
+                                   journal::Started, QString(200, QLatin1Char(char('a' + writer)))};
+            if (!journal::Append(journal::kFileName, e))
+                return 1;
+        }
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestJournal test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_journal.moc"
