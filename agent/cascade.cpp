@@ -8,8 +8,8 @@ CascadePlace::CascadePlace()
 {
     const int kPlaces = 12;
     for (int place = 0; place < kPlaces; ++place) {
-        auto lock = std::make_unique<QLockFile>(
-            QDir::temp().filePath(QStringLiteral("kestrin-%1-place-%2.lock").arg(getuid()).arg(place)));
+        auto lock = std::make_unique<QLockFile>(QDir::temp().filePath(
+            QStringLiteral("kestrin-%1-place-%2.lock").arg(getuid()).arg(place)));
         // Only an agent that has ended frees its place, however long it runs.
         lock->setStaleLockTime(0);
         if (lock->tryLock(0)) {

@@ -34,8 +34,9 @@ QString field(const QString &text)
 QByteArray FormatLine(const Entry &entry)
 {
     const QString line = MomentText(entry.time) + QLatin1Char('\t') + field(entry.auctionId)
-        + QLatin1Char('\t') + field(entry.amount) + QLatin1Char('\t') + field(entry.event)
-        + QLatin1Char('\t') + field(entry.detail) + QLatin1Char('\n');
+                         + QLatin1Char('\t') + field(entry.amount) + QLatin1Char('\t')
+                         + field(entry.event) + QLatin1Char('\t') + field(entry.detail)
+                         + QLatin1Char('\n');
     return line.toUtf8();
 }
 
@@ -87,7 +88,7 @@ bool Append(const QString &fileName, const Entry &entry, QString *error)
 bool IsFinal(const QString &event)
 {
     return event == Answered || event == Failed || event == Cancelled || event == SignInRefused
-        || event == Rehearsed;
+           || event == Rehearsed;
 }
 
 QList<Entry> Follower::Poll()

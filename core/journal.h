@@ -32,7 +32,7 @@ struct Entry {
     bool operator==(const Entry &other) const
     {
         return time == other.time && auctionId == other.auctionId && amount == other.amount
-            && event == other.event && detail == other.detail;
+               && event == other.event && detail == other.detail;
     }
 };
 

@@ -7,6 +7,6 @@ mode=(--dry-run --Werror)
 if [ "${1:-}" = "--fix" ]; then
   mode=(-i)
 fi
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
 clang-format --style=file "${mode[@]}" "${files[@]}"
 echo "Format check: ${#files[@]} files"

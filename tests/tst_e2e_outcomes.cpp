@@ -72,8 +72,8 @@ private slots:
                                 AuctionRow(changed, bid).amount("12.50"),
                                 AuctionRow(calledOff, bid).amount("12.50")});
         main.tmrTimer();
-        for (const auto &[item, password] :
-             {std::pair{refused, QStringLiteral("wrong")}, std::pair{missing, QStringLiteral("pw")}}) {
+        for (const auto &[item, password] : {std::pair{refused, QStringLiteral("wrong")},
+                                             std::pair{missing, QStringLiteral("pw")}}) {
             const QString jobFile = jobfiles::NewBidJobFileName(item);
             jobfiles::WriteJobFile(jobFile, jobfiles::ComposeBidJob({"", FloatToText(bid), "alice",
                                                                      password, "7", item}));
@@ -83,7 +83,8 @@ private slots:
 
         // Once their agents work, one auction gets a new amount and one is called off.
         QTRY_VERIFY_WITH_TIMEOUT(eventsOf(changed).contains(journal::PageLoaded)
-                                     && eventsOf(calledOff).contains(journal::PageLoaded), 30000);
+                                     && eventsOf(calledOff).contains(journal::PageLoaded),
+                                 30000);
         main.ReadJournal();
         env.messages.answer = "33";
         main.Grid->setCurrentIndex(main.Auctions->index(1, 0));

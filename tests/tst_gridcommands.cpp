@@ -185,8 +185,10 @@ private slots:
         QVERIFY(model.setData(model.index(1, 0), Qt::Checked, Qt::CheckStateRole));
         QVERIFY(model.row(1).checked);
         model.setSubItem(2, col::Amount, "4");
-        QCOMPARE(changed.size(), 2);
-        QCOMPARE(changed.last().at(0).toModelIndex(), model.index(2, col::Amount + 1));
+        // The cell, and the row's status, which the amount may change ("tracked only").
+        QCOMPARE(changed.size(), 3);
+        QCOMPARE(changed.at(1).at(0).toModelIndex(), model.index(2, col::Amount + 1));
+        QCOMPARE(changed.at(2).at(0).toModelIndex(), model.index(2, kStatusColumn));
 
         // The first row of a caption, exactly.
         QCOMPARE(model.indexOfCaption("1"), 1);

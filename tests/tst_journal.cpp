@@ -38,19 +38,25 @@ private slots:
         const QByteArray head = "2026-12-12T15:30:12.345\t110000000001\t12.50\t";
         for (const QString &event : {journal::Started, journal::PageLoaded, journal::SignedIn,
                                      journal::SignInRefused, journal::Cancelled})
-            QTest::newRow(qPrintable(event)) << entry(event) << head + event.toUtf8() + "\t\n" << "";
-        QTest::newRow("confirmed") << entry(journal::Confirmed, "2.713")
-                                   << head + "confirmed\t2.713\n" << "2.713";
+            QTest::newRow(qPrintable(event)) << entry(event) << head + event.toUtf8() + "\t\n"
+                                             << "";
+        QTest::newRow("confirmed")
+            << entry(journal::Confirmed, "2.713") << head + "confirmed\t2.713\n"
+            << "2.713";
         QTest::newRow("answered") << entry(journal::Answered, "Bid confirmed")
-                                  << head + "answered\tBid confirmed\n" << "Bid confirmed";
+                                  << head + "answered\tBid confirmed\n"
+                                  << "Bid confirmed";
         QTest::newRow("failed") << entry(journal::Failed, "Item not found")
-                                << head + "failed\tItem not found\n" << "Item not found";
+                                << head + "failed\tItem not found\n"
+                                << "Item not found";
         QTest::newRow("tab and breaks in a title")
             << entry(journal::Answered, QString("Bid\tconfirmed\r\nfor a\u2028lamp"))
-            << head + "answered\tBid confirmed  for a lamp\n" << "Bid confirmed  for a lamp";
-        QTest::newRow("not ASCII") << entry(journal::Answered, QString("Gebot best\u00e4tigt \u20ac"))
-                                   << head + "answered\tGebot best\xc3\xa4tigt \xe2\x82\xac\n"
-                                   << QString("Gebot best\u00e4tigt \u20ac");
+            << head + "answered\tBid confirmed  for a lamp\n"
+            << "Bid confirmed  for a lamp";
+        QTest::newRow("not ASCII")
+            << entry(journal::Answered, QString("Gebot best\u00e4tigt \u20ac"))
+            << head + "answered\tGebot best\xc3\xa4tigt \xe2\x82\xac\n"
+            << QString("Gebot best\u00e4tigt \u20ac");
     }
     void lines()
     {
@@ -71,7 +77,7 @@ private slots:
     {
         const QByteArray good = journal::FormatLine(entry(journal::Started, "BID-1-1.TDL"));
         const QByteArray text = good + "junk\n" + "2026-12-12 15:30:12\ta\tb\tc\td\n"
-            + "2026-13-12T15:30:12.345\ta\tb\tc\td\n" + good + good.left(20);
+                                + "2026-13-12T15:30:12.345\ta\tb\tc\td\n" + good + good.left(20);
         QCOMPARE(journal::ParseLines(text).size(), 2);
     }
 
@@ -151,21 +157,78 @@ private slots:
         QTest::addColumn<QString>("launched");
         QTest::addColumn<QString>("ends");
         QTest::addColumn<QString>("status");
-        QTest::newRow("waiting") << "" << "" << "5" << "no" << "1 h 0 m" << "waiting";
-        QTest::newRow("tracked only") << "" << "" << "0.00" << "no" << "1 h 0 m" << "tracked only";
-        QTest::newRow("launched, nothing written yet") << "" << "" << "5" << "yes" << "5 m" << "agent started";
-        QTest::newRow("ended untouched") << "" << "" << "0.00" << "no" << "ended" << "ended";
-        QTest::newRow("started") << "started" << "BID-1-1.TDL" << "5" << "yes" << "5 m" << "agent started";
-        QTest::newRow("page loaded") << "page-loaded" << "Review" << "5" << "yes" << "5 m" << "agent started";
-        QTest::newRow("signed in") << "signed-in" << "" << "5" << "yes" << "5 m" << "signed in";
-        QTest::newRow("bid sent") << "confirmed" << "2.4" << "5" << "yes" << "0 m" << "bid sent 32 s before the end";
-        QTest::newRow("answered") << "answered" << "Bid confirmed" << "5" << "yes" << "ended"
+        QTest::newRow("waiting") << ""
+                                 << ""
+                                 << "5"
+                                 << "no"
+                                 << "1 h 0 m"
+                                 << "waiting";
+        QTest::newRow("tracked only") << ""
+                                      << ""
+                                      << "0.00"
+                                      << "no"
+                                      << "1 h 0 m"
+                                      << "tracked only";
+        QTest::newRow("launched, nothing written yet") << ""
+                                                       << ""
+                                                       << "5"
+                                                       << "yes"
+                                                       << "5 m"
+                                                       << "agent started";
+        QTest::newRow("ended untouched") << ""
+                                         << ""
+                                         << "0.00"
+                                         << "no"
+                                         << "ended"
+                                         << "ended";
+        QTest::newRow("started") << "started"
+                                 << "BID-1-1.TDL"
+                                 << "5"
+                                 << "yes"
+                                 << "5 m"
+                                 << "agent started";
+        QTest::newRow("page loaded") << "page-loaded"
+                                     << "Review"
+                                     << "5"
+                                     << "yes"
+                                     << "5 m"
+                                     << "agent started";
+        QTest::newRow("signed in") << "signed-in"
+                                   << ""
+                                   << "5"
+                                   << "yes"
+                                   << "5 m"
+                                   << "signed in";
+        QTest::newRow("bid sent") << "confirmed"
+                                  << "2.4"
+                                  << "5"
+                                  << "yes"
+                                  << "0 m"
+                                  << "bid sent 32 s before the end";
+        QTest::newRow("answered") << "answered"
+                                  << "Bid confirmed"
+                                  << "5"
+                                  << "yes"
+                                  << "ended"
                                   << "site answered \"Bid confirmed\"";
-        QTest::newRow("failed") << "failed" << "Item not found" << "5" << "yes" << "ended"
+        QTest::newRow("failed") << "failed"
+                                << "Item not found"
+                                << "5"
+                                << "yes"
+                                << "ended"
                                 << "failed: Item not found";
-        QTest::newRow("sign-in refused") << "sign-in-refused" << "" << "5" << "yes" << "5 m"
+        QTest::newRow("sign-in refused") << "sign-in-refused"
+                                         << ""
+                                         << "5"
+                                         << "yes"
+                                         << "5 m"
                                          << "failed: the site refused the sign-in";
-        QTest::newRow("cancelled") << "cancelled" << "" << "0" << "yes" << "5 m" << "cancelled";
+        QTest::newRow("cancelled") << "cancelled"
+                                   << ""
+                                   << "0"
+                                   << "yes"
+                                   << "5 m"
+                                   << "cancelled";
     }
     void status()
     {
@@ -179,7 +242,9 @@ private slots:
         const double end = kMoment + 30 * kOneSecond;
         AuctionModel model;
         model.setRows({AuctionRow("110000000001", end - 30 * kOneSecond)
-                           .amount(amount).launched(launched).ends(ends)
+                           .amount(amount)
+                           .launched(launched)
+                           .ends(ends)
                            .endMoment(FloatToText(end))});
         model.setClockOffset(2 * kOneSecond);
         if (!event.isEmpty())
@@ -197,8 +262,8 @@ private slots:
         QCOMPARE(model.runningJobFile("7"), QString());
         model.noteLaunch("7", "BID-7-1.TDL");
         QCOMPARE(model.runningJobFile("7"), QStringLiteral("BID-7-1.TDL"));
-        model.applyJournal({entry(journal::Started, "BID-7-1.TDL", "7"),
-                            entry(journal::SignedIn, "", "7")});
+        model.applyJournal(
+            {entry(journal::Started, "BID-7-1.TDL", "7"), entry(journal::SignedIn, "", "7")});
         QCOMPARE(model.runningJobFile("7"), QStringLiteral("BID-7-1.TDL"));
         model.applyJournal({entry(journal::Answered, "Bid confirmed", "7")});
         QCOMPARE(model.runningJobFile("7"), QString());
