@@ -1,14 +1,16 @@
 #include "agentwindow.h"
 
 #include "agentjob.h"
+#include "clocksync.h"
 #include "countdown.h"
 #include "errors.h"
+#include "httpget.h"
 #include "journal.h"
 #include "numbertext.h"
+#include "pagefetcher.h"
 #include "pageforms.h"
 #include "settings.h"
 #include "textfile.h"
-#include "timeprobe.h"
 #include "webbrowser.h"
 #include "zazaza.h"
 
@@ -102,23 +104,39 @@ void TfrmMn::FormShow()
 
 void TfrmMn::RunTimeProbe()
 {
-    TfrmZazAza &fetcher = utilityForm();
-    QPointer<TfrmMn> self(this);
-    fetcher.FetchPage(siteaddress::OfficialTime(SiteHosts::Load()), [self,
-                                                                     &fetcher](const QString &) {
-        if (!self)
-            return;
-        self->guarded([&] {
-            // Without an offset the answer is the job text, which the tracker fails to read as one.
-            try {
-                const double offset = ClockOffsetFrom(
-                    fetcher.DocumentMemo, fetcher.HttpCli1.lastTiming(), self->m_env.clock->Now());
-                self->FinishTimeProbe(FloatToText(offset), true);
-            } catch (const ConvertError &) {
-                self->FinishTimeProbe(self->job.text, false);
-            }
-        });
+    // Several probes aimed at the moment the site's second changes, each a request of its own;
+    // the offset comes with the margin that the probes prove.
+    const QString url = siteaddress::OfficialTime(SiteHosts::Load());
+    auto *measurement = new ClockMeasurement(
+        *m_env.clock,
+        [this, url](ClockMeasurement::FetchDone done) {
+            auto *request = new HttpGetRequest(this);
+            HttpGetOptions options = PageFetchOptions(*m_env.clock);
+            options.timeoutMs = ClockMeasurement::kBudgetMs;
+            connect(request, &HttpGetRequest::finished, this,
+                    [request, done](const HttpGetResult &result) {
+                        request->deleteLater();
+                        done(result.ok, FromNarrow(result.body), result.sent, result.received);
+                    });
+            request->start(url, options);
+        },
+        this);
+    connect(measurement, &ClockMeasurement::finished, this,
+            [this, measurement](const ClockEstimate &estimate) {
+                measurement->deleteLater();
+                guarded([&] {
+                    Record(journal::ClockMeasured, QStringLiteral("%1 %2")
+                                                       .arg(estimate.offset * 86400.0, 0, 'f', 3)
+                                                       .arg(estimate.margin * 86400.0, 0, 'f', 3));
+                    FinishTimeProbe(FloatToText(estimate.offset), true);
+                });
+            });
+    connect(measurement, &ClockMeasurement::failed, this, [this, measurement](const QString &) {
+        measurement->deleteLater();
+        // Without an offset the answer is the job text, which the tracker fails to read as one.
+        guarded([&] { FinishTimeProbe(job.text, false); });
     });
+    measurement->start();
 }
 
 void TfrmMn::guarded(const std::function<void()> &body)

@@ -2,16 +2,15 @@
 // known offset with 40 ms latency and 20 ms jitter on every answer:
 //  (a) the original program's probe: the page fetch with its 2000 ms pause, then the local
 //      clock; offset = that local time minus the page's time;
-//  (b) today's time probe (MeasureClockOffset): the midpoint of the request and the answer
+//  (b) the single midpoint probe that came before: the midpoint of the request and the answer
 //      minus the page's time plus half a second;
-//  (c) the narrowed measurement (ClockMeasurement): up to 10 aimed probes within 5 s.
+//  (c) the measurement the agent takes (ClockMeasurement): up to 10 aimed probes within 5 s.
 // (a) and (b) are read off the same fetch. Each round starts at a random point of the second.
 #include "clocksync.h"
 #include "datetime.h"
 #include "pagefetcher.h"
 #include "practicesiteprocess.h"
 #include "settings.h"
-#include "timeprobe.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -110,7 +109,10 @@ int main(int argc, char *argv[])
             form.FetchPage(url, [&](const QString &) { fetched.quit(); });
             fetched.exec();
             const double localA = systemClock.Now();
-            const double offsetB = ClockOffsetFrom(form.DocumentMemo, form.lastTiming(), localA);
+            // The single probe of before: the midpoint of request and answer, against the
+            // middle of the second the page shows.
+            const double siteB = SiteSecondFromPage(form.DocumentMemo.join(QStringLiteral("\r\n")));
+            const double offsetB = form.lastTiming().Midpoint() - (siteB + 0.5 * kOneSecond);
             const double offsetA =
                 localA - SiteSecondFromPage(form.DocumentMemo.join(QStringLiteral("\r\n")));
             errorA = (offsetA - truth) * kMsPerDay;
@@ -177,7 +179,7 @@ int main(int argc, char *argv[])
     std::printf("(a) original: fetch, 2000 ms pause, clock    %8.1f ms     %8.1f ms    %6.0f ms  "
                 "%6.0f ms\n",
                 original.meanAbs(), original.largest, original.meanMs(), original.largestMs);
-    std::printf("(b) today: midpoint + half a second          %8.1f ms     %8.1f ms    %6.0f ms  "
+    std::printf("(b) single midpoint probe + half a second    %8.1f ms     %8.1f ms    %6.0f ms  "
                 "%6.0f ms\n",
                 midpoint.meanAbs(), midpoint.largest, midpoint.meanMs(), midpoint.largestMs);
     std::printf("(c) narrowed from aimed probes               %8.1f ms     %8.1f ms    %6.0f ms  "

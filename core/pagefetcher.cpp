@@ -8,6 +8,17 @@ const QString kSentinel = QStringLiteral("123456789");
 
 }  // namespace
 
+HttpGetOptions PageFetchOptions(const Clock &clock)
+{
+    HttpGetOptions options;
+    options.agent = QStringLiteral("Mozilla/3.0 (compatible)");
+    options.accept = QStringLiteral("image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
+    options.maxRelocations = 5;
+    options.timeoutMs = 30000;
+    options.clock = &clock;
+    return options;
+}
+
 PageFetcher::PageFetcher(const Clock &clock, QObject *parent) : QObject(parent), m_clock(clock)
 {
     m_pause.setSingleShot(true);
@@ -40,13 +51,7 @@ void PageFetcher::GetButtonClick(const std::function<void()> &done)
     m_timing = FetchTiming();
     m_done = done;
 
-    HttpGetOptions options;
-    options.agent = QStringLiteral("Mozilla/3.0 (compatible)");
-    options.accept = QStringLiteral("image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
-    options.maxRelocations = 5;
-    options.timeoutMs = 30000;
-    options.clock = &m_clock;
-    m_request.start(URLEdit, options);
+    m_request.start(URLEdit, PageFetchOptions(m_clock));
 }
 
 void PageFetcher::RequestFinished(const HttpGetResult &result)

@@ -21,6 +21,10 @@ struct FetchTiming {
     double Midpoint() const { return sent + (received - sent) / 2.0; }
 };
 
+// The request settings of every fetch of the site's pages: the old client's headers, five
+// relocations, half a minute for the whole request.
+HttpGetOptions PageFetchOptions(const Clock &clock);
+
 class PageFetcher : public QObject {
     Q_OBJECT
 public:

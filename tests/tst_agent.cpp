@@ -12,7 +12,6 @@
 #include "numbertext.h"
 #include "pageforms.h"
 #include "testsupport.h"
-#include "timeprobe.h"
 #include "zazaza.h"
 
 #include <QApplication>
@@ -99,7 +98,6 @@ private slots:
     void descriptionWithEbayTimeIsABid();
     void passwordLeavesTheDisk();
     void failedProbeAnswersBeforeItsMessage();
-    void siteTimeFromText();
     void journalOfABid();
     void signInAtMostThreeTimes();
     void pageThatIsNotTheBidForm();
@@ -591,24 +589,6 @@ void TestAgent::failedProbeAnswersBeforeItsMessage()
     QTRY_VERIFY_WITH_TIMEOUT(!unattended.isVisible(), 10000);
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY(!w->isVisible());
-}
-
-void TestAgent::siteTimeFromText()
-{
-    // The page shows whole seconds; the middle of the second shown is taken.
-    QCOMPARE(SiteTimeFromText(QStringLiteral("09 10, 2008 19:51:35")),
-             EncodeDateTime(2008, 9, 10, 19, 51, 35, 500));
-    QVERIFY_THROWS_EXCEPTION(ConvertError, SiteTimeFromText(QString()));
-    QVERIFY_THROWS_EXCEPTION(ConvertError,
-                             SiteTimeFromText(QStringLiteral("00 10, 2008 19:51:35")));
-
-    FetchTiming timing;
-    timing.valid = true;
-    timing.sent = kBidMoment;
-    timing.received = kBidMoment + 2 * kOneSecond;
-    QCOMPARE(MeasurementMoment(timing, 0), kBidMoment + kOneSecond);
-    g_clock.now = secondsBefore(-100);
-    QCOMPARE(MeasurementMoment(FetchTiming(), g_clock.now), g_clock.now);
 }
 
 // One bid's road in the journal: started, the page, the confirmation with the seconds before
