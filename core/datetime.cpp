@@ -40,6 +40,9 @@ double ToDateTime(const QDateTime &local)
 
 QDateTime FromDateTime(double moment)
 {
+    // Beyond this the day would not fit the integer arithmetic below.
+    if (!(std::fabs(moment) < 1e15))
+        return QDateTime();
     const double dayPart = std::floor(moment);
     qint64 msecs = qint64(std::llround((moment - dayPart) * 86400000.0));
     qint64 day = qint64(dayPart) + kEpochJulianDay;

@@ -11,6 +11,7 @@ double Duration(int hours, int minutes, int seconds);
 // Raises ConvertError when the date or the time is out of range.
 double EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec = 0);
 double ToDateTime(const QDateTime &local);
+// Invalid for a moment beyond the dates QDate holds: a moment read from a file may be any number.
 QDateTime FromDateTime(double moment);
 
 // "2026-12-12T15:30:12.345": the moment as local wall-clock time in ISO 8601, milliseconds

@@ -7,6 +7,13 @@
 
 #include <cmath>
 
+namespace {
+
+// Milliseconds that a qint64 holds with room to spare.
+constexpr double kMaxSpanMs = 9.0e18;
+
+}  // namespace
+
 double LaunchLeadTime()
 {
     return Duration(0, 6, 0);
@@ -44,7 +51,14 @@ qint64 RemainingMinutes(double target, double now)
 {
     // Taken to the millisecond, the clock's resolution: a moment read back from its 15-digit
     // text, or an hour's span, must not turn into "ended" or "59 m" through a double's last bits.
-    const qint64 ms = std::llround((target - now) * 86400000.0);
+    const double span = (target - now) * 86400000.0;
+    // Out of range, llround has no defined result: a far moment read from the grid file
+    // would show as "ended".
+    if (span >= kMaxSpanMs)
+        return qint64(kMaxSpanMs) / 60000;
+    if (span <= -kMaxSpanMs)
+        return kEndedMinutes;
+    const qint64 ms = std::llround(span);
     return ms < 0 ? kEndedMinutes : ms / 60000;
 }
 

@@ -26,7 +26,8 @@ struct AuctionMoments {
 AuctionMoments ComputeMoments(double endMoment, double clockOffset, const QString &bidOffsetText);
 
 // The whole minutes from now to target, or kEndedMinutes when target lies before now; both
-// judged to the millisecond, the clock's own resolution.
+// judged to the millisecond, the clock's own resolution. A target further ahead than a qint64
+// of milliseconds reaches counts as that far.
 constexpr qint64 kEndedMinutes = -2;
 qint64 RemainingMinutes(double target, double now);
 // "ended" for kEndedMinutes; otherwise "<h> h <m> m", or "<m> m" under one hour.

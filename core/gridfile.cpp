@@ -22,8 +22,8 @@ void appendLine(QByteArray &out, const char *marker, const QString &text)
     const qsizetype room = text.size() * 3;  // the most a UTF-16 unit takes in the narrow encoding
     out.resize(at + room);
     QStringEncoder encode(QStringConverter::System, QStringConverter::Flag::Stateless);
-    char *end = encode.appendToBuffer(out.data() + at, text);
-    out.resize(end - out.data());
+    char *written = encode.appendToBuffer(out.data() + at, text);
+    out.resize(written - out.data());
     // The format cannot carry a line break inside a text: it is saved as a blank.
     for (char *p = out.data() + at, *end = out.data() + out.size(); p < end; ++p) {
         if (*p == '\r' || *p == '\n')

@@ -36,13 +36,11 @@ bool sameName(const QByteArray &a, const QString &b)
 
 }  // namespace
 
-QByteArray IniFile::ReadRaw(const QString &section, const QString &key, const QByteArray &def) const
+QByteArray IniValue(const QByteArray &fileBytes, const QString &section, const QString &key,
+                    const QByteArray &def)
 {
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return def;
     bool inSection = false;
-    for (const QByteArray &line : SplitLines(file.readAll())) {
+    for (const QByteArray &line : SplitLines(fileBytes)) {
         QByteArray name, value;
         if (isSectionHeader(line, &name)) {
             inSection = sameName(name, section);
@@ -53,36 +51,10 @@ QByteArray IniFile::ReadRaw(const QString &section, const QString &key, const QB
     return def;
 }
 
-QString IniFile::ReadString(const QString &section, const QString &key, const QString &def) const
+QByteArray IniWithValue(const QByteArray &fileBytes, const QString &section, const QString &key,
+                        const QByteArray &value)
 {
-    return FromNarrow(ReadRaw(section, key, ToNarrow(def)));
-}
-
-int IniFile::ReadInteger(const QString &section, const QString &key, int def) const
-{
-    const QString text = ReadString(section, key, QString());
-    int value = 0;
-    if (text.startsWith(QLatin1Char('$')) || !TryTextToInt(text, &value))
-        return def;
-    return value;
-}
-
-bool IniFile::ReadBool(const QString &section, const QString &key, bool def) const
-{
-    return ReadInteger(section, key, def ? 1 : 0) != 0;
-}
-
-void IniFile::WriteRaw(const QString &section, const QString &key, const QByteArray &value)
-{
-    QByteArray existing;
-    QFile file(m_fileName);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
-            throw CorvaneError(QStringLiteral("Unable to write to %1").arg(m_fileName));
-        existing = file.readAll();
-        file.close();
-    }
-    QList<LineWithBreak> lines = SplitLinesWithBreaks(existing);
+    QList<LineWithBreak> lines = SplitLinesWithBreaks(fileBytes);
     const QByteArray newLine = ToNarrow(key) + '=' + value;
 
     int sectionStart = -1;   // index of the header line
@@ -121,8 +93,49 @@ void IniFile::WriteRaw(const QString &section, const QString &key, const QByteAr
     QByteArray out;
     for (const LineWithBreak &line : lines)
         out += line.text + line.lineBreak;
+    return out;
+}
+
+QByteArray IniFile::ReadRaw(const QString &section, const QString &key, const QByteArray &def) const
+{
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return def;
+    return IniValue(file.readAll(), section, key, def);
+}
+
+QString IniFile::ReadString(const QString &section, const QString &key, const QString &def) const
+{
+    return FromNarrow(ReadRaw(section, key, ToNarrow(def)));
+}
+
+int IniFile::ReadInteger(const QString &section, const QString &key, int def) const
+{
+    const QString text = ReadString(section, key, QString());
+    int value = 0;
+    if (text.startsWith(QLatin1Char('$')) || !TryTextToInt(text, &value))
+        return def;
+    return value;
+}
+
+bool IniFile::ReadBool(const QString &section, const QString &key, bool def) const
+{
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void IniFile::WriteRaw(const QString &section, const QString &key, const QByteArray &value)
+{
+    QByteArray existing;
+    QFile file(m_fileName);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            throw CorvaneError(QStringLiteral("Unable to write to %1").arg(m_fileName));
+        existing = file.readAll();
+        file.close();
+    }
     try {
-        WriteWholeFile(m_fileName, out, FileAccess::OwnerOnly);
+        WriteWholeFile(m_fileName, IniWithValue(existing, section, key, value),
+                       FileAccess::OwnerOnly);
     } catch (const FileError &) {
         throw CorvaneError(QStringLiteral("Unable to write to %1").arg(m_fileName));
     }

@@ -5,6 +5,15 @@
 #include <QByteArray>
 #include <QString>
 
+// The same two operations on the bytes of a settings file, without the disk.
+// The value of a key (cut to 2047 bytes), or def when the section or the key is missing.
+QByteArray IniValue(const QByteArray &fileBytes, const QString &section, const QString &key,
+                    const QByteArray &def);
+// The file with the key set: the key's line replaced, or a line added after the last non-blank
+// line of its section, or the section added at the end; every other line stays byte for byte.
+QByteArray IniWithValue(const QByteArray &fileBytes, const QString &section, const QString &key,
+                        const QByteArray &value);
+
 class IniFile {
 public:
     explicit IniFile(const QString &fileName) : m_fileName(fileName) {}

@@ -27,8 +27,10 @@ ItemPageValues ExtractItemPageValues(const QString &pageTitle)
         endText.replace(abbreviation, number, Qt::CaseSensitive);
     TextToInt(number);  // no month: the add ends here with the conversion error
 
-    values.endText = endText;
     values.endMoment = DateTextToDateTime(endText);
+    // The separators are never read and may be any character, a line break too; the grid file
+    // cannot carry one.
+    values.endText = SingleLine(endText);
     values.auctionId = SingleLine(
         Copy(pageTitle, p1 + int(kItemMarker.size()) + 1, p2 - (p1 + int(kItemMarker.size()) + 1)));
     return values;

@@ -58,8 +58,14 @@ Job ParseJob(const QByteArray &bytes)
 QByteArray WithoutPassword(const QByteArray &bytes)
 {
     QList<LineWithBreak> lines = SplitLinesWithBreaks(bytes);
-    if (lines.size() > Password)
-        lines[Password].text.clear();
+    if (lines.size() > Password) {
+        LineWithBreak &password = lines[Password];
+        password.text.clear();
+        // Emptied, the line would leave a lone CR and a lone LF side by side, which read back
+        // as one CR LF: every later line would move up one.
+        if (password.lineBreak == "\n" && lines[Password - 1].lineBreak == "\r")
+            password.lineBreak = "\r\n";
+    }
     QByteArray out;
     for (const LineWithBreak &line : lines)
         out += line.text + line.lineBreak;

@@ -56,10 +56,11 @@ QList<Entry> ParseLines(const QByteArray &text)
         Entry entry;
         if (fields.size() != 5 || !TryMomentFromText(fields.at(0), &entry.time))
             continue;
-        entry.auctionId = fields.at(1);
-        entry.amount = fields.at(2);
-        entry.event = fields.at(3);
-        entry.detail = fields.at(4);
+        // A stray line break inside a field reads as the blank it would have been written as.
+        entry.auctionId = field(fields.at(1));
+        entry.amount = field(fields.at(2));
+        entry.event = field(fields.at(3));
+        entry.detail = field(fields.at(4));
         entries.append(entry);
     }
     return entries;

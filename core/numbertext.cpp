@@ -17,6 +17,14 @@ QChar decimalSeparator()
     return point.isEmpty() ? QLatin1Char('.') : point.at(0);
 }
 
+// Whether d.ddd...E<exponent> (the digits without their point) is within the range of a double.
+bool fitsDouble(const QByteArray &digits, int exponent)
+{
+    const QByteArray c = digits.left(1) + '.' + digits.mid(1) + 'E' + QByteArray::number(exponent);
+    double v = 0;
+    return std::from_chars(c.constData(), c.constData() + c.size(), v).ec == std::errc();
+}
+
 }  // namespace
 
 QString FloatToText(double value)
@@ -37,6 +45,17 @@ QString FloatToText(double value)
     QByteArray digits = text.mid(negative ? 1 : 0, ePos - (negative ? 1 : 0));
     digits.remove(1, 1);  // the point after the first digit
     const int exponent = text.mid(ePos + 1).toInt();
+    if (exponent == std::numeric_limits<double>::max_exponent10 && !fitsDouble(digits, exponent)) {
+        // The largest doubles round up past the largest double, to a text that no reader
+        // takes back: they are written rounded toward zero instead.
+        for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+            if (digits[i] != '0') {
+                digits[i] = char(digits[i] - 1);
+                break;
+            }
+            digits[i] = '9';
+        }
+    }
     while (digits.size() > 1 && digits.endsWith('0'))
         digits.chop(1);
 

@@ -13,3 +13,5 @@ $SUDO apt-get install -y -q --no-install-recommends \
   qt6-httpserver-dev qt6-websockets-dev libgl-dev clang-format \
   libqt6svg6 qt6-qpa-plugins fonts-dejavu-core xdg-utils \
   qtkeychain-qt6-dev libsecret-1-0 dbus-daemon gnome-keyring
+# scripts/fuzz.sh: clang with its libFuzzer and sanitizer runtimes.
+$SUDO apt-get install -y -q --no-install-recommends clang libclang-rt-14-dev

@@ -1,8 +1,12 @@
 #include "datetext.h"
 #include "datetime.h"
+#include "endtimes.h"
 #include "errors.h"
+#include "itemtitle.h"
 
 #include <QtTest>
+
+#include <limits>
 
 class TestDateText : public QObject {
     Q_OBJECT
@@ -85,6 +89,30 @@ private slots:
                  ToDateTime(QDateTime(QDate(2008, 3, 16), QTime(14, 23, 45))));
     }
 
+    // The end text of an item page's title goes to the grid file, which cannot carry a line
+    // break; its separators are never read, so any character may stand there.
+    void itemTitleEndText_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("endText");
+        QTest::newRow("hyphens") << "Lamp - eBay (item 7 end time Mar-16-08 14:23:45 PDT)"
+                                 << "03-16-08 14:23:45";
+        QTest::newRow("CR after the month")
+            << "Lamp - eBay (item 7 end time Mar\r16-08 14:23:45 PDT)"
+            << "03 16-08 14:23:45";
+        QTest::newRow("line separator after the day")
+            << QString("Lamp - eBay (item 7 end time Mar-16\u202808 14:23:45 PDT)")
+            << "03-16 08 14:23:45";
+    }
+    void itemTitleEndText()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, endText);
+        const ItemPageValues values = ExtractItemPageValues(title);
+        QCOMPARE(values.endText, endText);
+        QCOMPARE(values.endMoment, ToDateTime(QDateTime(QDate(2008, 3, 16), QTime(14, 23, 45))));
+    }
+
     void moments()
     {
         QCOMPARE(EncodeDateTime(1899, 12, 30, 0, 0, 0), 0.0);
@@ -92,6 +120,22 @@ private slots:
         QCOMPARE(Duration(0, 0, 30), 30.0 / 86400);
         const double m = EncodeDateTime(2026, 12, 11, 9, 30, 15, 250);
         QCOMPARE(FromDateTime(m), QDateTime(QDate(2026, 12, 11), QTime(9, 30, 15, 250)));
+    }
+
+    // A moment read from the grid file or an offset from the acknowledgement file may be any
+    // finite number; far ones still give a defined answer.
+    void farMoments()
+    {
+        const double now = EncodeDateTime(2026, 12, 11, 9, 30, 15);
+        QVERIFY(RemainingMinutes(1e12, now) > 0);  // far ahead, not "ended"
+        QCOMPARE(RemainingMinutes(std::numeric_limits<double>::max(), now),
+                 RemainingMinutes(1e12, now));
+        QCOMPARE(RemainingMinutes(-1e12, now), kEndedMinutes);
+        QCOMPARE(RemainingMinutes(-std::numeric_limits<double>::max(), now), kEndedMinutes);
+        // No date, rather than an integer overflow (seen under the sanitizers).
+        QVERIFY(!FromDateTime(1e300).isValid());
+        QVERIFY(!FromDateTime(9.2233720368547748e18).isValid());
+        QVERIFY(!FromDateTime(-std::numeric_limits<double>::max()).isValid());
     }
 };
 

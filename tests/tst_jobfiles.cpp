@@ -109,6 +109,17 @@ private slots:
         QCOMPARE(WithoutPassword(ComposeBidJob({"Lamp", "1.5", "alice", "s3cret", "12.50", "123"})),
                  QByteArray("--autoBid--\r\nLamp\r\n1.5\r\nalice\r\n\r\n12.50\r\n123"));
         QCOMPARE(WithoutPassword("--eBayTime--"), QByteArray("--eBayTime--"));
+
+        // Emptied between a lone CR and a lone LF, the password line must not let the two
+        // breaks read as one CR LF, which would put the amount on the password's line.
+        const QByteArray loneBreaks = "--autoBid--\rLamp\r1.5\ralice\rs3cret\n12.50\n123";
+        const QByteArray stripped = WithoutPassword(loneBreaks);
+        QCOMPARE(stripped, QByteArray("--autoBid--\rLamp\r1.5\ralice\r\r\n12.50\n123"));
+        const Job job = ParseJob(stripped);
+        QCOMPARE(job.bid.userId, QString("alice"));
+        QCOMPARE(job.bid.password, QString());
+        QCOMPARE(job.bid.amount, QString("12.50"));
+        QCOMPARE(job.bid.auctionId, QString("123"));
     }
 
     void jobFileNamesAreNew()

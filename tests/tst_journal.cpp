@@ -79,6 +79,14 @@ private slots:
         const QByteArray text = good + "junk\n" + "2026-12-12 15:30:12\ta\tb\tc\td\n"
                                 + "2026-13-12T15:30:12.345\ta\tb\tc\td\n" + good + good.left(20);
         QCOMPARE(journal::ParseLines(text).size(), 2);
+
+        // A lone CR inside a field (found by fuzzing) reads as the blank it is written as, so
+        // that a line read and written again reads the same.
+        const QList<journal::Entry> stray =
+            journal::ParseLines("2026-12-12T09:00:01.500\t7\t5\tfai\rled\tx\ry\n");
+        QCOMPARE(stray.size(), 1);
+        QCOMPARE(stray[0].event, QStringLiteral("fai led"));
+        QCOMPARE(journal::ParseLines(journal::FormatLine(stray[0])), stray);
     }
 
     void momentText()

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QtTest>
 
+#include <limits>
+
 class TestNumberText : public QObject {
     Q_OBJECT
 private slots:
@@ -30,6 +32,13 @@ private slots:
         QTest::newRow("large exponent") << 1.5e20 << "1.5E20";
         QTest::newRow("one third") << 1.0 / 3 << "0.333333333333333";
         QTest::newRow("trailing zeros dropped") << 12.5000 << "12.5";
+        // Rounded to nearest, the largest doubles give 1.79769313486232E308, beyond any double.
+        QTest::newRow("largest double")
+            << std::numeric_limits<double>::max() << "1.79769313486231E308";
+        QTest::newRow("most negative double")
+            << -std::numeric_limits<double>::max() << "-1.79769313486231E308";
+        QTest::newRow("smallest subnormal")
+            << std::numeric_limits<double>::denorm_min() << "4.94065645841247E-324";
     }
     void writes()
     {
