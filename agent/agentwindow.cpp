@@ -202,6 +202,14 @@ void TfrmMn::StartBidJob()
         Bid_Amount->setText(bid.amount);
         Auction_ID->setText(bid.auctionId);
         Record(journal::Started, m_jobFile);
+        m_started = m_env.clock->Now();
+        if (rehearsal) {
+            // No countdown: the page at once, and never a confirmation.
+            firstTick = false;
+            bro->Navigate(BidPageAddress());
+            m_watch->start();
+            return;
+        }
         bidMoment = TextToFloat(edtBidMoment->text());
         Timer1->start();
         m_watch->start();
@@ -242,7 +250,8 @@ void TfrmMn::WatchTick()
         }
         if (finished)
             return;
-        if ((m_env.clock->Now() - bidMoment) * 86400.0 > kGiveUpSeconds) {
+        const double limit = rehearsal ? m_started : bidMoment;
+        if ((m_env.clock->Now() - limit) * 86400.0 > kGiveUpSeconds) {
             Record(journal::Failed, confirmed ? QStringLiteral("no answer from the site to the bid")
                                     : pageLoaded ? QStringLiteral("the bid was not sent")
                                                  : QStringLiteral("the bid page never loaded"));
@@ -364,6 +373,11 @@ void TfrmMn::PageLoaded(const QString &title)
         if (!self->m_pageRecorded) {
             self->m_pageRecorded = true;
             self->Record(journal::PageLoaded, title);
+        }
+        if (self->rehearsal) {
+            self->Record(journal::Rehearsed, title);
+            self->Finish(self->closeDelayMs);
+            return;
         }
         self->pageLoaded = true;
         self->ConfirmWhenPageLoaded();

@@ -39,6 +39,9 @@ public:
     // Sign-ins sent so far; a site that still asks after the last one refuses the account.
     int signIns = 0;
     static constexpr int kMaxSignIns = 3;
+    // A rehearsal does everything but the confirmation: the bid page with the amount, the
+    // sign-in, a look for the bid form; then it writes how that went and ends.
+    bool rehearsal = false;
     // After a failed probe the agent ends by itself when nobody closes its message.
     int probeMessageTimeoutMs = 60000;
     // How long a finished agent stays open, so that a person watching sees the site's answer.
@@ -78,6 +81,7 @@ private:
     Environment m_env;
     QString m_jobFile;
     QTimer *m_watch;
+    double m_started = 0;  // when the bid job began, on the clock
     bool m_shownOnce = false;
     bool m_signInSent = false;    // the answer to a sign-in is awaited
     bool m_pageRecorded = false;  // "page-loaded" written for the page now requested

@@ -1,5 +1,6 @@
 // kestrin: the bid agent. One job per run, taken from the job file named on the command line,
-// or from "BID.TDL" in the current directory when started without one.
+// or from "BID.TDL" in the current directory when started without one. With --rehearse it
+// does everything of a bid job but the confirmation.
 #include "agentwindow.h"
 #include "cascade.h"
 #include "jobfiles.h"
@@ -15,11 +16,14 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("kestrin"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
 
-    const QStringList arguments = QCoreApplication::arguments();
-    const QString jobFile = arguments.size() > 1 ? arguments.at(1) : jobfiles::kJobFile;
+    // kestrin [job file] [--rehearse]
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    const bool rehearsal = arguments.removeAll(QStringLiteral("--rehearse")) > 0;
+    const QString jobFile = arguments.value(0, jobfiles::kJobFile);
     const CascadePlace place;
     TfrmMn mainWindow(nullptr, jobFile);
     mainWindow.move(place.Position(mainWindow.pos()));
+    mainWindow.rehearsal = rehearsal;
     frmMn = &mainWindow;
     TfrmZazAza utilityForm;
     frmZazAza = &utilityForm;

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <csignal>
+
 namespace jobfiles {
 
 QByteArray ComposeBidJob(const BidJob &job)
@@ -122,7 +124,14 @@ QString AgentStarter::Program() const
     return QStandardPaths::findExecutable(name);
 }
 
-bool AgentStarter::Start(const QString &jobFile, QString *error) const
+bool AgentStarter::IsRunning(qint64 pid)
+{
+    // A detached agent belongs to init, so an ended one leaves no zombie to be fooled by.
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+bool AgentStarter::Start(const QString &jobFile, QString *error, qint64 *pid,
+                         const QStringList &arguments) const
 {
     const QString program = Program();
     if (program.isEmpty()) {
@@ -134,13 +143,13 @@ bool AgentStarter::Start(const QString &jobFile, QString *error) const
     }
     QProcess process;
     process.setProgram(program);
-    process.setArguments({jobFile});
+    process.setArguments(QStringList{jobFile} + arguments);
     process.setWorkingDirectory(QDir::currentPath());
     // The agent outlives the tracker's terminal and pipes; it must hold none of them open.
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    if (!process.startDetached()) {
+    if (!process.startDetached(pid)) {
         if (error)
             *error = QStringLiteral("The bid agent \"%1\" could not be started: %2")
                          .arg(program, process.errorString());

@@ -3,6 +3,7 @@
 // that a time-probe run of the agent writes back, and the one way to start the agent.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace jobfiles {
 
@@ -73,8 +74,12 @@ void WriteAckFile(const QString &text);
 class AgentStarter {
 public:
     explicit AgentStarter(const QString &program = QString()) : m_program(program) {}
-    // False with the reason in *error when it cannot be started.
-    bool Start(const QString &jobFile, QString *error) const;
+    // False with the reason in *error when it cannot be started. pid, when given, gets the
+    // agent's process id; arguments follow the job file on the command line.
+    bool Start(const QString &jobFile, QString *error, qint64 *pid = nullptr,
+               const QStringList &arguments = {}) const;
+    // Whether the agent of that process id still runs.
+    static bool IsRunning(qint64 pid);
     // The program Start would run; empty when there is none.
     QString Program() const;
 

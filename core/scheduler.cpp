@@ -47,14 +47,18 @@ jobfiles::BidJob BidJobForRow(const TrackedAuction &row, const QString &bidMomen
 }
 
 bool LaunchAgent(const jobfiles::AgentStarter &agents, const jobfiles::BidJob &job, QString *error,
-                 QString *jobFile)
+                 Launch *launch, bool rehearsal)
 {
     const QString name = jobfiles::NewBidJobFileName(job.auctionId);
     jobfiles::WriteJobFile(name, jobfiles::ComposeBidJob(job));
-    if (jobFile)
-        *jobFile = name;
-    if (agents.Start(name, error))
+    qint64 pid = 0;
+    const QStringList arguments =
+        rehearsal ? QStringList{QStringLiteral("--rehearse")} : QStringList();
+    if (agents.Start(name, error, &pid, arguments)) {
+        if (launch)
+            *launch = Launch{name, pid};
         return true;
+    }
     QFile::remove(name);  // it holds the password, and nobody will read it
     return false;
 }

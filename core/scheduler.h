@@ -28,6 +28,11 @@ jobfiles::BidJob BidJobForRow(const TrackedAuction &row, const QString &bidMomen
 // Writes the job into a job file of its own and starts the agent for it. Raises FileError
 // when the job file cannot be written (the agent is then not started); returns false with
 // the reason when the agent cannot be started (its job file is then removed again).
-// jobFile, when given, gets the name of the job file.
+// What a launch gave: the job file and the agent's process.
+struct Launch {
+    QString jobFile;
+    qint64 pid = 0;
+};
+// A rehearsal does everything but the confirmation.
 bool LaunchAgent(const jobfiles::AgentStarter &agents, const jobfiles::BidJob &job, QString *error,
-                 QString *jobFile = nullptr);
+                 Launch *launch = nullptr, bool rehearsal = false);

@@ -15,6 +15,10 @@ inline const QString kOfst = QStringLiteral("ofst");
 inline const QString kShwTip = QStringLiteral("shwTip");
 inline const QString kNxtTip = QStringLiteral("nxtTip");
 
+// Whether the account password is kept in the desktop keyring instead of "ebPswrd".
+inline const QString kKeyringSection = QStringLiteral("keyring");
+inline const QString kKeyringUse = QStringLiteral("use");
+
 // Where the main window stood and how wide the grid's columns were, kept between runs.
 inline const QString kLayoutSection = QStringLiteral("layout");
 inline const QString kWindowGeometry = QStringLiteral("window");  // "x,y,width,height"

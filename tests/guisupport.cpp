@@ -3,6 +3,7 @@
 #include "zazaza.h"
 
 #include <QFile>
+#include <QTimer>
 
 namespace testsupport {
 
@@ -62,6 +63,8 @@ Environment TestEnvironment::environment()
     env.opener = &opener;
     env.agents = &agents;
     env.notifications = &notifications;
+    env.wakefulness = &wakefulness;
+    env.passwords = &passwords;
     return env;
 }
 
@@ -70,6 +73,38 @@ Environment TestEnvironment::withSystemClock()
     Environment env = environment();
     env.clock = &SystemClock::instance();
     return env;
+}
+
+// Answers come later, from the event loop, as the real keyring's do.
+void MemoryPasswordStore::Store(const QString &p, std::function<void(const QString &)> done)
+{
+    requests.append(QStringLiteral("store"));
+    QTimer::singleShot(0, [this, p, done] {
+        if (failure.isEmpty()) {
+            password = p;
+            stored = true;
+        }
+        done(failure);
+    });
+}
+
+void MemoryPasswordStore::Load(std::function<void(const QString &, const QString &)> done)
+{
+    requests.append(QStringLiteral("load"));
+    QTimer::singleShot(0,
+                       [this, done] { done(failure.isEmpty() ? password : QString(), failure); });
+}
+
+void MemoryPasswordStore::Remove(std::function<void(const QString &)> done)
+{
+    requests.append(QStringLiteral("remove"));
+    QTimer::singleShot(0, [this, done] {
+        if (failure.isEmpty()) {
+            password.clear();
+            stored = false;
+        }
+        done(failure);
+    });
 }
 
 UtilityForm::UtilityForm()

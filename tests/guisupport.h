@@ -57,6 +57,32 @@ public:
     }
 };
 
+// Records what it is asked to hold awake.
+class RecordingWakefulness : public Wakefulness {
+public:
+    QString held;         // the reason held now; empty when released
+    QStringList reasons;  // every reason asked for, in order
+    void Hold(const QString &reason) override
+    {
+        if (held != reason)
+            reasons.append(reason);
+        held = reason;
+    }
+    void Release() override { held.clear(); }
+};
+
+// A keyring in memory; it can be told to fail, as a locked or absent one does.
+class MemoryPasswordStore : public PasswordStore {
+public:
+    QString password;
+    bool stored = false;
+    QString failure;  // empty: every request works
+    QStringList requests;
+    void Store(const QString &p, std::function<void(const QString &)> done) override;
+    void Load(std::function<void(const QString &, const QString &)> done) override;
+    void Remove(std::function<void(const QString &)> done) override;
+};
+
 // One of each, and the environment made of them; the agent is found as the programs find it
 // unless the test names one.
 struct TestEnvironment {
@@ -64,6 +90,8 @@ struct TestEnvironment {
     MessageRecorder messages;
     RecordingOpener opener;
     RecordingNotifications notifications;
+    RecordingWakefulness wakefulness;
+    MemoryPasswordStore passwords;
     jobfiles::AgentStarter agents;
 
     explicit TestEnvironment(double now = 0, const QString &agentProgram = QString())

@@ -103,6 +103,7 @@ private slots:
     void pageThatIsNotTheBidForm();
     void changeAndCancelAfterTheStart();
     void givesUpWithoutAnAnswer();
+    void rehearsal();
 
 private:
     // A window counting down to kBidMoment, started as StartBidJob starts it.
@@ -729,6 +730,30 @@ void TestAgent::givesUpWithoutAnAnswer()
     window.WatchTick();
     QCOMPARE(journalEvents().last(), QStringLiteral("failed|the bid page never loaded"));
     QTRY_VERIFY(!window.isVisible());
+}
+
+// A rehearsal asks for the bid page at once, signs in, finds the bid form and says so; it
+// never confirms, whatever the clock says.
+void TestAgent::rehearsal()
+{
+    TempWorkDir dir;
+    BrowserDouble bro;
+    TfrmMn window(&bro, jobfiles::kJobFile, environment());
+    window.rehearsal = true;
+    startCountdown(window);
+    QCOMPARE(bro.navigations.size(), 1);
+    QVERIFY(!window.Timer1->isActive());
+    bro.ShowPage(kSignInTitle, {BrowserDouble::SignInForm()});
+    bro.CompleteDocument();
+    bro.Settle();
+    bro.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
+    bro.CompleteDocument();
+    bro.Settle();
+    QCOMPARE(journalEvents(), (QStringList{"started|BID.TDL", "signed-in|",
+                                           "page-loaded|Review and confirm your bid",
+                                           "rehearsed|Review and confirm your bid"}));
+    QCOMPARE(bro.submissions.size(), 1);  // the sign-in, not the bid
+    QVERIFY(window.finished);
 }
 
 QTEST_MAIN(TestAgent)

@@ -4,6 +4,7 @@
 #include "datetime.h"
 #include "guisupport.h"
 #include "jobfiles.h"
+#include "journal.h"
 #include "mainwindow.h"
 #include "numbertext.h"
 #include "practicesiteprocess.h"
@@ -36,8 +37,8 @@ private slots:
         TempWorkDir dir;
         ProcessReaper reaper(dir.path(), "kestrin");
         PracticeSiteProcess site;
-        QVERIFY(site.start(
-            {"--offset", "37", "--zone", QString::fromLatin1(QTimeZone::systemTimeZoneId())}));
+        QVERIFY(site.start({"--offset", "37.4", "--latency", "40", "--jitter", "20", "--zone",
+                            QString::fromLatin1(QTimeZone::systemTimeZoneId())}));
         site.writeHostOverrides("windowscorvane.ini");
         writeNoTips();
 
@@ -50,9 +51,20 @@ private slots:
         QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
         QCOMPARE(readFile("BID.TDL"), QByteArray("--eBayTime--"));
         QVERIFY(!QFile::exists("BID.ACK"));
+        // Several probes narrow the offset down to its margin, which the journal keeps and the
+        // Options tab shows.
         const double seconds = main.clockOffset * 86400;
-        QVERIFY2(qAbs(seconds + 37) < 1.0, qPrintable(QString::number(seconds)));
-        QVERIFY(site.requestLog().contains("EbayTime"));
+        const QList<journal::Entry> lines = journal::ParseLines(readFile(journal::kFileName));
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines[0].event, journal::ClockMeasured);
+        const double margin = lines[0].detail.section(' ', 1).toDouble();
+        QVERIFY2(margin > 0 && margin < 0.1, qPrintable(lines[0].detail));
+        QVERIFY2(qAbs(seconds + 37.4) <= margin + 0.002,
+                 qPrintable(QStringLiteral("%1 s, margin %2 s").arg(seconds).arg(margin)));
+        QVERIFY(site.requestLog().count("EbayTime") > 1);
+        QVERIFY2(main.lblClock->text().startsWith("site clock 37."),
+                 qPrintable(main.lblClock->text()));
+        QVERIFY(main.lblClock->text().contains(QStringLiteral(" s ahead, \u00b1 0.0")));
     }
 
     // An agent that cannot be started is a failed measurement, not a wait without end.

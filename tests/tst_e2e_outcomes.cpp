@@ -123,6 +123,38 @@ private slots:
         // No agent stays behind: each closes by itself once it is done.
         QTRY_COMPARE_WITH_TIMEOUT(processesIn(dir.path(), "kestrin").size(), 0, 60000);
     }
+
+    // A rehearsal with the real agent: the bid page, the sign-in and the bid form, written
+    // down as rehearsed; no bid reaches the site.
+    void rehearsalPlacesNoBid()
+    {
+        UtilityForm form;
+        TestEnvironment env;
+        TempWorkDir dir;
+        ProcessReaper reaper(dir.path(), "kestrin");
+        PracticeSiteProcess site;
+        QVERIFY(site.start({"--zone", QString::fromLatin1(QTimeZone::systemTimeZoneId()), "--user",
+                            "alice", "--password", "pw"}));
+        site.writeHostOverrides(settings::kFileName);
+        const QString item = site.createAuction("Fountain pen", 40);
+        TfrmMn main(nullptr, env.withSystemClock());
+        main.edtEbId->setText("alice");
+        main.edtEbPswrd->setText("pw");
+        // Its bid moment has passed: a real snipe would confirm at once, a rehearsal never.
+        main.Auctions->setRows(
+            {AuctionRow(item, SystemClock::instance().Now() - kOneSecond).amount("12.50")});
+        main.Grid->setCurrentIndex(main.Auctions->index(0, 0));
+        main.RehearseSnipe1Click();
+        QTRY_VERIFY_WITH_TIMEOUT(eventsOf(item).contains(journal::Rehearsed), 30000);
+        QVERIFY(eventsOf(item).contains(journal::SignedIn));
+        QTest::qWait(3000);
+        QVERIFY(!bidsBy(site).contains(item));
+        QVERIFY(!eventsOf(item).contains(journal::Confirmed));
+        main.ReadJournal();
+        QCOMPARE(main.Auctions->statusText(0),
+                 QStringLiteral("rehearsal passed: Review and confirm your bid"));
+        QCOMPARE(main.Auctions->row(0).subItem(col::HasLaunched), QStringLiteral("no"));
+    }
 };
 
 QTEST_MAIN(TestE2eOutcomes)

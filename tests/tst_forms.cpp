@@ -86,6 +86,9 @@ private slots:
         QCOMPARE(child<QLineEdit>(&w, "edtOfst")->text(), QStringLiteral("30"));
         QVERIFY(!child<QCheckBox>(&w, "cbTips")->isChecked());
         QCOMPARE(w.cbTips->text(), QStringLiteral("Show Tips At Startup"));
+        QCOMPARE(child<QCheckBox>(&w, "cbKeyring")->text(),
+                 QStringLiteral("Keep the password in the desktop keyring"));
+        QVERIFY(!w.cbKeyring->isChecked());
 
         // The grid: a report of the stored columns, the hidden ones 1 pixel wide.
         auto *grid = child<QTreeView>(&w, "Grid");
@@ -119,6 +122,7 @@ private slots:
         // The grid's menu, in menu order; the override hidden but named.
         const QStringList names = {"ChangeSnipeAmountForSelected1",
                                    "ViewSelectedInBrowser1",
+                                   "RehearseSnipe1",
                                    "LaunchKestrinNowOverride1",
                                    "N1",
                                    "ZeroChecked1",
@@ -131,6 +135,7 @@ private slots:
                                    "Help1"};
         const QStringList texts = {"Change Bid Amount For Selected",
                                    "View Selected In Browser",
+                                   "Rehearse Snipe",
                                    "Launch Bid Agent Now Override",
                                    "",
                                    "Zero Snipe Amount Checked",
@@ -141,8 +146,8 @@ private slots:
                                    "Delete Ended",
                                    "",
                                    "Help"};
-        const QStringList keys = {"Ctrl+B", "Ctrl+V", "Ctrl+L", "", "", "",
-                                  "",       "",       "",       "", "", "F1"};
+        const QStringList keys = {"Ctrl+B", "Ctrl+V", "Ctrl+R", "Ctrl+L", "", "",  "",
+                                  "",       "",       "",       "",       "", "F1"};
         QCOMPARE(w.pmGd->objectName(), QStringLiteral("pmGd"));
         const QList<QAction *> actions = w.pmGd->actions();
         QCOMPARE(actions.size(), names.size());

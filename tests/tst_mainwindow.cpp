@@ -921,6 +921,160 @@ private slots:
         QCOMPARE(w->Auctions->count(), 0);
     }
 
+    // Ctrl+R rehearses the selected snipe: an agent with a job of its own, told to rehearse;
+    // the row itself is not launched.
+    void rehearsal()
+    {
+        TempWorkDir dir;
+        writeFile("agent.sh", "#!/bin/sh\necho \"$@\" > args\n");
+        QFile::setPermissions("agent.sh", QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ExeOwner);
+        TestEnvironment env(kNow, dir.file("agent.sh"));
+        BrowserDouble browser;
+        TfrmMn w(&browser, env.environment());
+        w.Auctions->setRows({auction("7", "12.50", 3600)});
+        w.RehearseSnipe1Click();
+        QCOMPARE(env.messages.messages, QStringList{"You must select an item."});
+        w.Grid->setCurrentIndex(w.Auctions->index(0, 0));
+        w.RehearseSnipe1Click();
+        QTRY_COMPARE(readFile("args"), QByteArray("BID-7-1.TDL --rehearse\n"));
+        QVERIFY(readFile("BID-7-1.TDL").endsWith("\r\n12.50\r\n7"));
+        QCOMPARE(w.Auctions->row(0).subItem(col::HasLaunched), QStringLiteral("no"));
+        QCOMPARE(w.Auctions->statusText(0), QStringLiteral("rehearsing"));
+        QVERIFY(journal::Append(journal::kFileName, {kNow, "7", "12.50", journal::Rehearsed,
+                                                     "Review and confirm your bid"}));
+        w.ReadJournal();
+        QCOMPARE(w.Auctions->statusText(0),
+                 QStringLiteral("rehearsal passed: Review and confirm your bid"));
+        QCOMPARE(w.findChild<QAction *>("RehearseSnipe1")->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::Key_R));
+    }
+
+    // A launched snipe whose agent has ended without the bid, or has not loaded its page a
+    // minute before the bid, is told at once: on the desktop and in the status column.
+    void watchdog()
+    {
+        TempWorkDir dir;
+        // An agent that starts, writes that it has, and then does nothing more for a while.
+        writeFile("agent.sh", "#!/bin/sh\nsleep 20\n");
+        QFile::setPermissions("agent.sh", QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ExeOwner);
+        TestEnvironment env(kNow, dir.file("agent.sh"));
+        BrowserDouble browser;
+        TfrmMn w(&browser, env.environment());
+        w.Auctions->setRows(
+            {AuctionRow("1", kNow + 300 * kOneSecond).amount("5").description("Desk lamp"),
+             AuctionRow("2", kNow + 300 * kOneSecond)
+                 .amount("6")
+                 .launchMoment(FloatToText(kNow - kOneSecond))});
+        w.tmrTimer();
+        QCOMPARE(launchedFlags(*w.Auctions), (QStringList{"yes", "yes"}));
+        QVERIFY(
+            journal::Append(journal::kFileName, {kNow, "1", "5", journal::Started, "BID-1-1.TDL"}));
+        w.ReadJournal();
+        w.CheckSnipesAtRisk();
+        QVERIFY(env.notifications.shown.isEmpty());  // four minutes to go: nothing at risk yet
+
+        env.clock.now = kNow + 241 * kOneSecond;  // 59 s before the bid moment
+        w.CheckSnipesAtRisk();
+        w.CheckSnipesAtRisk();  // told once
+        QCOMPARE(env.notifications.shown,
+                 (QStringList{"snipe at risk: Desk lamp, its bid page has not loaded a minute "
+                              "before the bid|Auction 1",
+                              "snipe at risk: item 2, its bid agent has not started a minute "
+                              "before the bid|Auction 2"}));
+        QCOMPARE(
+            w.Auctions->statusText(0),
+            QStringLiteral(
+                "snipe at risk: Desk lamp, its bid page has not loaded a minute before the bid"));
+
+        // The agents end (killed) without sending the bid.
+        killProcessesIn(dir.path(), "sleep");
+        QTRY_VERIFY_WITH_TIMEOUT((w.CheckSnipesAtRisk(), env.notifications.shown.size() == 4),
+                                 10000);
+        QVERIFY(env.notifications.shown.last().contains(
+            "its bid agent has ended without sending the bid"));
+    }
+
+    // From 10 minutes before the first waiting snipe's launch the computer is held awake, with
+    // a reason that names the auction; with nothing waiting it may sleep. Where that cannot
+    // be done, the status says so once.
+    void keepsTheComputerAwake()
+    {
+        TempWorkDir dir;
+        TestEnvironment env(kNow, "/bin/true");
+        BrowserDouble browser;
+        TfrmMn w(&browser, env.environment());
+        // Launch moments 11 and 12 minutes away: nothing to hold yet.
+        w.Auctions->setRows(
+            {AuctionRow("1", kNow + 1020 * kOneSecond).amount("5").description("Desk lamp"),
+             AuctionRow("2", kNow + 1080 * kOneSecond).amount("5"),
+             AuctionRow("3", kNow + 600 * kOneSecond).amount("0")});
+        w.KeepAwakeWhileSnipesWait();
+        QCOMPARE(env.wakefulness.held, QString());
+        env.clock.now = kNow + 61 * kOneSecond;
+        w.KeepAwakeWhileSnipesWait();
+        QVERIFY(env.wakefulness.held.startsWith("Corvane bids on Desk lamp at "));
+        env.wakefulness.unavailable("no login manager");
+        env.wakefulness.unavailable("no login manager");
+        QCOMPARE(
+            w.Auctions->statusText(0),
+            QStringLiteral("waiting; this computer may sleep before the bid: no login manager"));
+        w.Auctions->setSubItem(0, col::Amount, "0");
+        w.Auctions->setSubItem(1, col::Amount, "0");
+        w.KeepAwakeWhileSnipesWait();
+        QCOMPARE(env.wakefulness.held, QString());
+    }
+
+    // With the box ticked the password goes to the keyring instead of the settings file and
+    // comes back from it at the next start; a keyring that fails leaves it in the file.
+    void passwordInTheKeyring()
+    {
+        TempWorkDir dir;
+        {
+            BrowserDouble browser;
+            auto w = openWindow(&browser);
+            w->edtEbPswrd->setText("s3cret");
+            w->cbKeyring->setChecked(true);
+            w->btnSv->click();
+            QTRY_VERIFY(m_env->passwords.stored);
+            QCOMPARE(m_env->passwords.password, QStringLiteral("s3cret"));
+            const IniFile ini(settings::kFileName);
+            QCOMPARE(ini.ReadRaw("main", "ebPswrd", "-"), QByteArray());
+            QVERIFY(ini.ReadBool("keyring", "use", false));
+        }
+        {
+            BrowserDouble browser;
+            auto w = openWindow(&browser);
+            QVERIFY(w->cbKeyring->isChecked());
+            QTRY_COMPARE(w->edtEbPswrd->text(), QStringLiteral("s3cret"));
+        }
+        // A locked keyring: told, and the password stays in the settings file.
+        m_env->passwords.failure = "The desktop keyring is locked.";
+        {
+            BrowserDouble browser;
+            auto w = openWindow(&browser);
+            QTRY_COMPARE(rec().notices.size(), 1);
+            QVERIFY(rec().notices[0].contains("The desktop keyring is locked."));
+            w->edtEbPswrd->setText("n3w");
+            w->btnSv->click();
+            QTRY_COMPARE(rec().notices.size(), 2);
+            QCOMPARE(IniFile(settings::kFileName).ReadRaw("main", "ebPswrd", "-"),
+                     ScrambleText("n3w"));
+        }
+        // Unticked: the settings file as it always was, and the keyring emptied.
+        m_env->passwords.failure.clear();
+        BrowserDouble browser;
+        auto w = openWindow(&browser);
+        w->cbKeyring->setChecked(false);
+        w->edtEbPswrd->setText("plain");
+        w->btnSv->click();
+        QCOMPARE(IniFile(settings::kFileName).ReadRaw("main", "ebPswrd", "-"),
+                 ScrambleText("plain"));
+        QVERIFY(!IniFile(settings::kFileName).ReadBool("keyring", "use", true));
+        QTRY_COMPARE(m_env->passwords.requests.last(), QStringLiteral("remove"));
+    }
+
     // The window carries the product's icon; the Help tab its picture.
     void icons()
     {

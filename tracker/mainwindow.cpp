@@ -3,6 +3,7 @@
 #include "auctionmodel.h"
 #include "auctionview.h"
 #include "browser.h"
+#include "datetime.h"
 #include "endtimes.h"
 #include "errors.h"
 #include "gridcommands.h"
@@ -91,13 +92,27 @@ TfrmMn::TfrmMn(Browser *browser, const Environment &environment, QWidget *parent
 
     m_journalTimer = new QTimer(this);
     m_journalTimer->setInterval(1000);
-    connect(m_journalTimer, &QTimer::timeout, this, &TfrmMn::ReadJournal);
+    connect(m_journalTimer, &QTimer::timeout, this, [this] {
+        ReadJournal();
+        CheckSnipesAtRisk();
+        KeepAwakeWhileSnipesWait();
+    });
+    // Said once, in the status of the snipe that needed it.
+    m_env.wakefulness->unavailable = [this](const QString &why) {
+        if (std::exchange(m_awakeUnavailableTold, true) || m_awakeFor.isEmpty())
+            return;
+        Auctions->setStatusNote(
+            m_awakeFor, QStringLiteral("%1; this computer may sleep before the bid: %2")
+                            .arg(Auctions->statusText(Auctions->indexOfCaption(m_awakeFor)), why));
+    };
 
     qApp->installEventFilter(this);
 }
 
 TfrmMn::~TfrmMn()
 {
+    m_env.wakefulness->unavailable = nullptr;
+    m_env.wakefulness->Release();
     qApp->removeEventFilter(this);
     if (frmMn == this)
         frmMn = nullptr;
@@ -132,6 +147,7 @@ void TfrmMn::buildGridView()
     };
     item(ChangeSnipeAmountForSelected1, &TfrmMn::ChangeSnipeAmountForSelected1Click);
     item(ViewSelectedInBrowser1, &TfrmMn::ViewSelectedInBrowser1Click);
+    item(RehearseSnipe1, &TfrmMn::RehearseSnipe1Click);
     item(LaunchKestrinNowOverride1, &TfrmMn::LaunchKestrinNowOverride1Click);
     // An invisible action's shortcut is dead, so a shortcut of the grid's own fires it.
     m_launchOverrideKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), Grid, nullptr, nullptr,
@@ -294,7 +310,14 @@ void TfrmMn::FormShow()
         tmr->start();
         // What the agents wrote before this run: the status column as it stood, no news.
         Auctions->setClockOffset(clockOffset);
-        Auctions->applyJournal(m_journal.Poll());
+        const QList<journal::Entry> written = m_journal.Poll();
+        Auctions->applyJournal(written);
+        const journal::Entry *lastClock = nullptr;
+        for (const journal::Entry &entry : written) {
+            if (entry.event == journal::ClockMeasured)
+                lastClock = &entry;
+        }
+        ShowClock(lastClock);
         m_journalTimer->start();
         readSettings();
         if (frmTips && cbTips->isChecked())  // "shwTip" as just read
@@ -324,6 +347,24 @@ void TfrmMn::readSettings()
     edtEbPswrd->setText(utilityForm()->UnscrambleText(ini.ReadRaw(main, settings::kEbPswrd, {})));
     edtOfst->setText(ini.ReadString(main, settings::kOfst, QStringLiteral("30")));
     cbTips->setChecked(ini.ReadBool(main, settings::kShwTip, true));
+    cbKeyring->setChecked(ini.ReadBool(settings::kKeyringSection, settings::kKeyringUse, false));
+    if (!cbKeyring->isChecked())
+        return;
+    // The password comes from the keyring later; what the settings file holds stands in the
+    // meantime, and stays when the keyring cannot be read.
+    QPointer<TfrmMn> self(this);
+    m_env.passwords->Load([self](const QString &password, const QString &error) {
+        if (!self)
+            return;
+        if (error.isEmpty()) {
+            self->edtEbPswrd->setText(password);
+            return;
+        }
+        self->m_env.messages->Notice(
+            QStringLiteral("The password could not be read from the desktop keyring: %1\n"
+                           "The password from the settings file is used instead.")
+                .arg(error));
+    });
 }
 
 void TfrmMn::btnSvClick()
@@ -331,10 +372,37 @@ void TfrmMn::btnSvClick()
     guarded([this] {
         IniFile ini(settings::kFileName);
         const QString &main = settings::kMainSection;
+        const bool keyring = cbKeyring->isChecked();
+        const bool keyringBefore =
+            ini.ReadBool(settings::kKeyringSection, settings::kKeyringUse, false);
+        const QString password = edtEbPswrd->text();
         ini.WriteString(main, settings::kEbId, edtEbId->text());
-        ini.WriteRaw(main, settings::kEbPswrd, utilityForm()->ScrambleText(edtEbPswrd->text()));
+        // Kept in the keyring, the password leaves the settings file.
+        ini.WriteRaw(main, settings::kEbPswrd,
+                     keyring ? QByteArray() : utilityForm()->ScrambleText(password));
         ini.WriteString(main, settings::kOfst, edtOfst->text());
         ini.WriteBool(main, settings::kShwTip, cbTips->isChecked());
+        if (keyring || keyringBefore)
+            ini.WriteBool(settings::kKeyringSection, settings::kKeyringUse, keyring);
+        if (keyring) {
+            QPointer<TfrmMn> self(this);
+            m_env.passwords->Store(password, [self, password](const QString &error) {
+                if (!self || error.isEmpty())
+                    return;
+                // The keyring is locked or absent: the password goes to the settings file.
+                self->guarded([&] {
+                    IniFile fallback(settings::kFileName);
+                    fallback.WriteRaw(settings::kMainSection, settings::kEbPswrd,
+                                      self->utilityForm()->ScrambleText(password));
+                    self->m_env.messages->Notice(
+                        QStringLiteral("The password could not be kept in the desktop keyring: "
+                                       "%1\nIt is kept in the settings file instead, as before.")
+                            .arg(error));
+                });
+            });
+        } else if (keyringBefore) {
+            m_env.passwords->Remove([](const QString &) {});
+        }
         m_env.messages->Message(QStringLiteral("Options saved.  Message ID 18744"));
     });
 }
@@ -547,10 +615,45 @@ void TfrmMn::ChooseNextAuction()
     ReportUnreadable(choice.unreadable);
 }
 
+void TfrmMn::ShowClock(const journal::Entry *measurement)
+{
+    // The line of this run's measurement carries the offset the start-up read; an older line
+    // (the measurement failed this time) says nothing about the offset in use.
+    const QStringList numbers =
+        measurement ? measurement->detail.split(QLatin1Char(' ')) : QStringList();
+    // Written in seconds with a point, whatever the locale.
+    bool offsetRead = false, marginRead = false;
+    const double offset = numbers.value(0).toDouble(&offsetRead);
+    const double margin = numbers.value(1).toDouble(&marginRead);
+    const bool measured = numbers.size() == 2 && offsetRead && marginRead
+                          && qAbs(offset - clockOffset * 86400.0) < 0.002;
+    if (!measured) {
+        lblClock->setText(
+            clockOffset == 0
+                ? QStringLiteral("site clock not measured in this run: taken as ours")
+                : QStringLiteral("site clock %1 s %2")
+                      .arg(qAbs(clockOffset * 86400.0), 0, 'f', 3)
+                      .arg(clockOffset < 0 ? QStringLiteral("ahead") : QStringLiteral("behind")));
+        return;
+    }
+    // The offset is ours minus the site's: a site ahead of us gives a negative one.
+    lblClock->setText(QStringLiteral("site clock %1 s %2, \u00b1 %3 s")
+                          .arg(qAbs(offset), 0, 'f', 3)
+                          .arg(offset < 0 ? QStringLiteral("ahead") : QStringLiteral("behind"))
+                          .arg(margin, 0, 'f', 3));
+}
+
 void TfrmMn::ReadJournal()
 {
     // Line by line, so that each bid or failure is told with the status it had then.
     for (const journal::Entry &entry : m_journal.Poll()) {
+        if (entry.event == journal::ClockMeasured) {
+            ShowClock(&entry);
+            continue;
+        }
+        const auto launch = m_launches.find(entry.auctionId);
+        if (launch != m_launches.end())
+            launch->events.insert(entry.event);
         Auctions->applyJournal({entry});
         const bool news = entry.event == journal::Confirmed || entry.event == journal::Failed
                           || entry.event == journal::SignInRefused;
@@ -565,6 +668,68 @@ void TfrmMn::ReadJournal()
             QStringLiteral("%1: %2").arg(name, Auctions->statusText(row)),
             QStringLiteral("Auction %1, bid amount %2").arg(auction.auctionId(), entry.amount));
     }
+}
+
+void TfrmMn::CheckSnipesAtRisk()
+{
+    const double now = m_env.clock->Now();
+    for (auto it = m_launches.begin(); it != m_launches.end(); ++it) {
+        const int row = Auctions->indexOfCaption(it.key());
+        if (row < 0)
+            continue;
+        const bool running = it->pid <= 0 || jobfiles::AgentStarter::IsRunning(it->pid);
+        const QString reason = SnipeRisk(Auctions->row(row), *it, now, running);
+        if (reason.isEmpty() || it->warned.contains(reason))
+            continue;
+        it->warned.insert(reason);
+        const TrackedAuction &auction = Auctions->row(row);
+        const QString name = auction.subItem(col::Description).isEmpty()
+                                 ? QStringLiteral("auction %1").arg(auction.auctionId())
+                                 : auction.subItem(col::Description);
+        const QString note = QStringLiteral("snipe at risk: %1, %2").arg(name, reason);
+        Auctions->setStatusNote(auction.auctionId(), note);
+        m_env.notifications->Notify(note, QStringLiteral("Auction %1").arg(auction.auctionId()));
+    }
+}
+
+void TfrmMn::KeepAwakeWhileSnipesWait()
+{
+    const double now = m_env.clock->Now();
+    const double lead = 10 * 60 * kOneSecond;
+    const TrackedAuction *first = nullptr;
+    double firstBid = 0;
+    for (const TrackedAuction &row : Auctions->rows()) {
+        double amount = 0, bid = 0, launch = 0;
+        if (!row.amount(&amount) || amount == 0 || !row.bidMoment(&bid)
+            || !row.launchMoment(&launch) || row.subItem(col::Ends) == text::Ended)
+            continue;
+        bool needed = false;
+        if (row.subItem(col::HasLaunched) == text::No) {
+            needed = now >= launch - lead;
+        } else {
+            // Launched in this run: until its agent has ended.
+            const auto watch = m_launches.constFind(row.auctionId());
+            needed = watch != m_launches.constEnd() && !watch->rehearsal
+                     && (watch->pid <= 0 || jobfiles::AgentStarter::IsRunning(watch->pid))
+                     && !Auctions->runningJobFile(row.auctionId()).isEmpty();
+        }
+        if (needed && (!first || bid < firstBid)) {
+            first = &row;
+            firstBid = bid;
+        }
+    }
+    if (!first) {
+        m_awakeFor.clear();
+        m_env.wakefulness->Release();
+        return;
+    }
+    m_awakeFor = first->auctionId();
+    const QString name = first->subItem(col::Description).isEmpty()
+                             ? QStringLiteral("auction %1").arg(first->auctionId())
+                             : first->subItem(col::Description);
+    m_env.wakefulness->Hold(
+        QStringLiteral("Corvane bids on %1 at %2")
+            .arg(name, FromDateTime(firstBid).time().toString(QStringLiteral("HH:mm:ss"))));
 }
 
 void TfrmMn::TellRunningAgent(const TrackedAuction &row, const QString &amount)
@@ -612,9 +777,11 @@ void TfrmMn::ReportUnreadable(const QStringList &auctionIds)
 bool TfrmMn::StartAgentFor(int row, const jobfiles::BidJob &job, QString *reason)
 {
     try {
-        QString jobFile;
-        if (LaunchAgent(*m_env.agents, job, reason, &jobFile)) {
-            Auctions->noteLaunch(job.auctionId, jobFile);
+        Launch launch;
+        if (LaunchAgent(*m_env.agents, job, reason, &launch)) {
+            Auctions->noteLaunch(job.auctionId, launch.jobFile);
+            m_launches.insert(job.auctionId,
+                              LaunchWatch{launch.jobFile, launch.pid, false, {}, {}});
             return true;
         }
     } catch (const FileError &e) {
@@ -680,6 +847,37 @@ void TfrmMn::LaunchKestrinNowOverride1Click()
                                         edtEbPswrd->text()),
                            &reason))
             m_env.messages->Error(reason);
+    });
+}
+
+void TfrmMn::RehearseSnipe1Click()
+{
+    guarded([this] {
+        const int row = SelectedRow();
+        if (row < 0) {
+            m_env.messages->Message(kSelectAnItem);
+            return;
+        }
+        const TrackedAuction &auction = Auctions->row(row);
+        const jobfiles::BidJob job = BidJobForRow(auction, auction.subItem(col::BidMoment),
+                                                  edtEbId->text(), edtEbPswrd->text());
+        QString reason;
+        Launch launch;
+        bool started = false;
+        try {
+            started = LaunchAgent(*m_env.agents, job, &reason, &launch, true);
+        } catch (const FileError &e) {
+            reason = e.message();
+        }
+        if (!started) {
+            m_env.messages->Error(
+                QStringLiteral("The rehearsal could not be started for auction %1.\n%2")
+                    .arg(job.auctionId, reason));
+            return;
+        }
+        Auctions->noteLaunch(job.auctionId, launch.jobFile);
+        m_launches.insert(job.auctionId, LaunchWatch{launch.jobFile, launch.pid, true, {}, {}});
+        Auctions->setStatusNote(job.auctionId, QStringLiteral("rehearsing"));
     });
 }
 

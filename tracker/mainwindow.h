@@ -6,7 +6,9 @@
 #include "jobfiles.h"
 #include "journal.h"
 #include "ui_mainwindow.h"
+#include "watchdog.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
@@ -64,6 +66,15 @@ public:
     // Reads what the agents have written to the bid journal since the last time, once a
     // second, into the grid's status column; tells the user of bids sent and snipes failed.
     void ReadJournal();
+    // The Options tab's line on the site's clock: the offset in use and the margin the
+    // start-up measurement proved, when there is one.
+    void ShowClock(const journal::Entry *measurement);
+    // Launched snipes that may not bid are told at once, in the status column and on the
+    // desktop; once a second, with the journal.
+    void CheckSnipesAtRisk();
+    // Holds the computer awake from 10 minutes before the first waiting snipe's launch until
+    // its agent has ended; lets it sleep when nothing waits.
+    void KeepAwakeWhileSnipesWait();
 
     // The auction being added.
     QString pageTitle;
@@ -107,6 +118,9 @@ public slots:
     void DeleteEnded1Click();
 
     void LaunchKestrinNowOverride1Click();
+    // Everything but the confirmation, for the selected row: the bid page with the amount,
+    // the sign-in, the bid form; the status column tells how it went.
+    void RehearseSnipe1Click();
     void tmrTimer();
     void btnAddClick();
 
@@ -152,6 +166,9 @@ private:
 
     Environment m_env;
     journal::Follower m_journal;
+    QHash<QString, LaunchWatch> m_launches;  // by auction id, in this run
+    bool m_awakeUnavailableTold = false;
+    QString m_awakeFor;  // the auction the computer is held awake for
     QTimer *m_journalTimer = nullptr;
     QShortcut *m_launchOverrideKey = nullptr;
     QSet<QString> m_noticesGiven;  // causes already told in this run

@@ -1,0 +1,27 @@
+#include "watchdog.h"
+
+#include "datetime.h"
+#include "journal.h"
+
+QString SnipeRisk(const TrackedAuction &row, const LaunchWatch &launch, double now,
+                  bool agentRunning)
+{
+    using namespace journal;
+    if (launch.rehearsal || launch.events.contains(Confirmed))
+        return QString();
+    // A failure or a cancel has been told with its own words already.
+    for (const QString &event : launch.events) {
+        if (IsFinal(event))
+            return QString();
+    }
+    if (!agentRunning)
+        return QStringLiteral("its bid agent has ended without sending the bid");
+    double bid = 0;
+    if (!row.bidMoment(&bid) || now < bid - 60 * kOneSecond)
+        return QString();
+    if (launch.events.contains(PageLoaded))
+        return QString();
+    return launch.events.contains(Started)
+               ? QStringLiteral("its bid page has not loaded a minute before the bid")
+               : QStringLiteral("its bid agent has not started a minute before the bid");
+}
