@@ -45,5 +45,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://www.corvane.example")
 # The libraries come from dpkg-shlibdeps; Debian's Qt WebEngine library brings in the
 # package of its helper process with it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The keyring is reached through libsecret, which QtKeychain opens at run time, out of sight of
+# dpkg-shlibdeps; a keyring service makes the option useful.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsecret-1-0")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 include(CPack)
