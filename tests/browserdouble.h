@@ -78,6 +78,13 @@ public:
     }
     // The page (or one of its frames) has finished loading.
     void CompleteDocument() { emit DocumentComplete(); }
+    // A new page shows, finishes loading, and the program has had its answers about it.
+    void LoadPage(const QString &pageTitle, const QList<PageForm> &pageForms = {})
+    {
+        ShowPage(pageTitle, pageForms);
+        CompleteDocument();
+        Settle();
+    }
 
     static PageForm SignInForm(const QString &name = QStringLiteral("SignInForm"))
     {

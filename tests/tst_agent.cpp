@@ -363,9 +363,7 @@ void TestAgent::signIn()
     BrowserDouble bro;
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
     startCountdown(window, userId, password);
-    bro.ShowPage(title, forms);
-    bro.CompleteDocument();
-    bro.Settle();
+    bro.LoadPage(title, forms);
 
     if (submittedForm < 0) {
         QVERIFY(bro.submissions.isEmpty());
@@ -398,12 +396,8 @@ void TestAgent::signInAnsweredAfterTheBidButNoSecondBid()
     g_clock.now = secondsBefore(30);
     window.Timer1Timer();
     bro.Settle();
-    bro.ShowPage(kSignInTitle, {BrowserDouble::SignInForm()});
-    bro.CompleteDocument();
-    bro.Settle();
-    bro.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
-    bro.CompleteDocument();
-    bro.Settle();
+    bro.LoadPage(kSignInTitle, {BrowserDouble::SignInForm()});
+    bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
     g_clock.now = secondsBefore(3);
     window.Timer1Timer();
     bro.Settle();
@@ -411,9 +405,7 @@ void TestAgent::signInAnsweredAfterTheBidButNoSecondBid()
     QCOMPARE(bro.submissions[1].form, QStringLiteral("PlaceBid"));
 
     // The site asks to sign in once more after the bid: answered, but no bid again.
-    bro.ShowPage(kSignInTitle, {BrowserDouble::SignInForm(), BrowserDouble::BidForm()});
-    bro.CompleteDocument();
-    bro.Settle();
+    bro.LoadPage(kSignInTitle, {BrowserDouble::SignInForm(), BrowserDouble::BidForm()});
     QCOMPARE(bro.submissions.size(), 3);
     QCOMPARE(bro.submissions[2].form, QStringLiteral("SignInForm"));
     QVERIFY(!window.Timer1->isActive());
@@ -604,16 +596,12 @@ void TestAgent::journalOfABid()
     startCountdown(window);
     g_clock.now = secondsBefore(30);
     window.Timer1Timer();
-    bro.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
-    bro.CompleteDocument();
-    bro.Settle();
+    bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
     g_clock.now = secondsBefore(2.5);
     window.Timer1Timer();
     bro.Settle();
     QCOMPARE(bro.submissions.size(), 1);
-    bro.ShowPage(QStringLiteral("Bid confirmed"));
-    bro.CompleteDocument();
-    bro.Settle();
+    bro.LoadPage(QStringLiteral("Bid confirmed"));
     QCOMPARE(journalEvents(),
              (QStringList{"started|BID-123456-1.TDL", "page-loaded|Review and confirm your bid",
                           "confirmed|2.500", "answered|Bid confirmed"}));
@@ -645,9 +633,7 @@ void TestAgent::signInAtMostThreeTimes()
     QVERIFY(window.finished);
     g_clock.now = secondsBefore(1);
     window.Timer1Timer();
-    bro.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
-    bro.CompleteDocument();
-    bro.Settle();
+    bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
     QCOMPARE(bro.submissions.size(), TfrmMn::kMaxSignIns);
 
     // One that is accepted is written down as such.
@@ -657,12 +643,8 @@ void TestAgent::signInAtMostThreeTimes()
     startCountdown(window2);
     g_clock.now = secondsBefore(30);
     window2.Timer1Timer();
-    bro2.ShowPage(kSignInTitle, {BrowserDouble::SignInForm()});
-    bro2.CompleteDocument();
-    bro2.Settle();
-    bro2.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
-    bro2.CompleteDocument();
-    bro2.Settle();
+    bro2.LoadPage(kSignInTitle, {BrowserDouble::SignInForm()});
+    bro2.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
     QCOMPARE(journalEvents(), (QStringList{"started|BID.TDL", "signed-in|",
                                            "page-loaded|Review and confirm your bid"}));
 }
@@ -676,9 +658,7 @@ void TestAgent::pageThatIsNotTheBidForm()
     startCountdown(window);
     g_clock.now = secondsBefore(300);
     window.Timer1Timer();
-    bro.ShowPage(QStringLiteral("Item not found"));
-    bro.CompleteDocument();
-    bro.Settle();
+    bro.LoadPage(QStringLiteral("Item not found"));
     QCOMPARE(journalEvents().last(), QStringLiteral("failed|Item not found"));
     QVERIFY(window.finished);
     QVERIFY(!window.Timer1->isActive());
@@ -743,12 +723,8 @@ void TestAgent::rehearsal()
     startCountdown(window);
     QCOMPARE(bro.navigations.size(), 1);
     QVERIFY(!window.Timer1->isActive());
-    bro.ShowPage(kSignInTitle, {BrowserDouble::SignInForm()});
-    bro.CompleteDocument();
-    bro.Settle();
-    bro.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
-    bro.CompleteDocument();
-    bro.Settle();
+    bro.LoadPage(kSignInTitle, {BrowserDouble::SignInForm()});
+    bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
     QCOMPARE(journalEvents(), (QStringList{"started|BID.TDL", "signed-in|",
                                            "page-loaded|Review and confirm your bid",
                                            "rehearsed|Review and confirm your bid"}));

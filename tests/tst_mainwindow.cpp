@@ -956,7 +956,7 @@ private slots:
     {
         TempWorkDir dir;
         // An agent that starts, writes that it has, and then does nothing more for a while.
-        writeFile("agent.sh", "#!/bin/sh\nsleep 20\n");
+        writeFile("agent.sh", "#!/bin/sh\nexec sleep 20\n");
         QFile::setPermissions("agent.sh", QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                               | QFileDevice::ExeOwner);
         TestEnvironment env(kNow, dir.file("agent.sh"));
@@ -978,7 +978,9 @@ private slots:
         env.clock.now = kNow + 241 * kOneSecond;  // 59 s before the bid moment
         w.CheckSnipesAtRisk();
         w.CheckSnipesAtRisk();  // told once
-        QCOMPARE(env.notifications.shown,
+        QStringList told = env.notifications.shown;
+        told.sort();
+        QCOMPARE(told,
                  (QStringList{"snipe at risk: Desk lamp, its bid page has not loaded a minute "
                               "before the bid|Auction 1",
                               "snipe at risk: item 2, its bid agent has not started a minute "
@@ -989,6 +991,7 @@ private slots:
                 "snipe at risk: Desk lamp, its bid page has not loaded a minute before the bid"));
 
         // The agents end (killed) without sending the bid.
+        QTRY_COMPARE(processesIn(dir.path(), "sleep").size(), 2);
         killProcessesIn(dir.path(), "sleep");
         QTRY_VERIFY_WITH_TIMEOUT((w.CheckSnipesAtRisk(), env.notifications.shown.size() == 4),
                                  10000);

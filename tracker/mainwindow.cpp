@@ -774,14 +774,14 @@ void TfrmMn::ReportUnreadable(const QStringList &auctionIds)
     }
 }
 
-bool TfrmMn::StartAgentFor(int row, const jobfiles::BidJob &job, QString *reason)
+bool TfrmMn::StartAgentFor(int row, const jobfiles::BidJob &job, QString *reason, bool rehearsal)
 {
     try {
         Launch launch;
-        if (LaunchAgent(*m_env.agents, job, reason, &launch)) {
+        if (LaunchAgent(*m_env.agents, job, reason, &launch, rehearsal)) {
             Auctions->noteLaunch(job.auctionId, launch.jobFile);
             m_launches.insert(job.auctionId,
-                              LaunchWatch{launch.jobFile, launch.pid, false, {}, {}});
+                              LaunchWatch{launch.jobFile, launch.pid, rehearsal, {}, {}});
             return true;
         }
     } catch (const FileError &e) {
@@ -859,25 +859,15 @@ void TfrmMn::RehearseSnipe1Click()
             return;
         }
         const TrackedAuction &auction = Auctions->row(row);
-        const jobfiles::BidJob job = BidJobForRow(auction, auction.subItem(col::BidMoment),
-                                                  edtEbId->text(), edtEbPswrd->text());
         QString reason;
-        Launch launch;
-        bool started = false;
-        try {
-            started = LaunchAgent(*m_env.agents, job, &reason, &launch, true);
-        } catch (const FileError &e) {
-            reason = e.message();
-        }
-        if (!started) {
-            m_env.messages->Error(
-                QStringLiteral("The rehearsal could not be started for auction %1.\n%2")
-                    .arg(job.auctionId, reason));
+        if (!StartAgentFor(row,
+                           BidJobForRow(auction, auction.subItem(col::BidMoment), edtEbId->text(),
+                                        edtEbPswrd->text()),
+                           &reason, true)) {
+            m_env.messages->Error(reason);
             return;
         }
-        Auctions->noteLaunch(job.auctionId, launch.jobFile);
-        m_launches.insert(job.auctionId, LaunchWatch{launch.jobFile, launch.pid, true, {}, {}});
-        Auctions->setStatusNote(job.auctionId, QStringLiteral("rehearsing"));
+        Auctions->setStatusNote(auction.auctionId(), QStringLiteral("rehearsing"));
     });
 }
 

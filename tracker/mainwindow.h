@@ -153,8 +153,10 @@ private:
     void ReportUnreadable(const QStringList &auctionIds);
     // Reports from the scheduler: without a modal loop, each cause once per run.
     void NoticeOnce(const QString &cause, const QString &text);
-    // Writes the row's job and starts an agent; false with the reason when that failed.
-    bool StartAgentFor(int row, const jobfiles::BidJob &job, QString *reason);
+    // Writes the row's job and starts an agent (one that rehearses, when asked); false with the
+    // reason when that failed.
+    bool StartAgentFor(int row, const jobfiles::BidJob &job, QString *reason,
+                       bool rehearsal = false);
     // A new amount (0: called off) for the agent that already works for the row's auction, if
     // one does; too close to the bid moment, the user is told that it comes too late.
     void TellRunningAgent(const TrackedAuction &row, const QString &amount);
