@@ -62,10 +62,10 @@ QList<qint64> processTree(qint64 root)
     return processTreeOf(root);
 }
 
-MemorySampler::MemorySampler(const QList<qint64> &roots) : m_roots(roots)
+MemorySampler::MemorySampler(const QList<qint64> &roots, int intervalMs) : m_roots(roots)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(50);
+    m_timer.setInterval(intervalMs);
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { sample(); });
     sample();
     m_timer.start();

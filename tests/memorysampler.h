@@ -22,7 +22,9 @@ QList<qint64> processTree(qint64 root);
 class MemorySampler {
 public:
     // Samples every 50 ms from now on; several roots are summed together.
-    explicit MemorySampler(const QList<qint64> &roots);
+    explicit MemorySampler(const QList<qint64> &roots) : MemorySampler(roots, 50) {}
+    // The same every intervalMs: many browser processes cost a while to read at each sample.
+    MemorySampler(const QList<qint64> &roots, int intervalMs);
     void stop() { m_timer.stop(); }
     const MemoryPeak &peak() const { return m_peak; }
 
