@@ -15,6 +15,7 @@
 #include "zazaza.h"
 
 #include <QFile>
+#include <QIcon>
 #include <QPointer>
 #include <QShowEvent>
 #include <QTimer>
@@ -22,6 +23,13 @@
 #include <cstdio>
 
 TfrmMn *frmMn = nullptr;
+
+// The icon lives in the agent's static library, where nothing else would keep the linker from
+// dropping it.
+static void initAgentResources()
+{
+    Q_INIT_RESOURCE(agent);
+}
 
 const QString TfrmMn::kSiteUnreachable = QStringLiteral(
     "Could not reach eBay site.  Program restart required.  Verify you are not behind a "
@@ -42,12 +50,21 @@ TfrmMn::TfrmMn(Browser *browser, const QString &jobFile, const Environment &envi
                QWidget *parent)
     : QWidget(parent), m_env(environment), m_jobFile(jobFile)
 {
+    initAgentResources();
     setupUi(this);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     setFont(font);
     setFixedSize(368, 309);
     move(0, 250);
+    setWindowIcon(QIcon(QStringLiteral(":/images/kestrin.png")));
+    // An agent opens while the user may be typing in the tracker: its window must not take
+    // the keys (into its amount field).
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    // Without Tahoma a wider font would run the caption into the seconds beside it.
+    Label1->adjustSize();
+    lblSecondsToBid->move(qMax(lblSecondsToBid->x(), Label1->x() + Label1->width()),
+                          lblSecondsToBid->y());
     // The job's values that the user never needs to see.
     edtID->hide();
     edtPassword->hide();

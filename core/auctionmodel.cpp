@@ -198,8 +198,12 @@ void AuctionModel::applyJournal(const QList<journal::Entry> &entries)
             continue;
         m_latest.insert(entry.auctionId, entry);
         m_notes.remove(entry.auctionId);
-        if (entry.event == journal::Started)
+        if (entry.event == journal::Started) {
             m_jobFiles.insert(entry.auctionId, entry.detail);
+            m_signedIn.remove(entry.auctionId);
+        } else if (entry.event == journal::SignedIn) {
+            m_signedIn.insert(entry.auctionId);
+        }
         changed.insert(entry.auctionId);
     }
     for (const QString &id : std::as_const(changed))
@@ -251,7 +255,8 @@ QString AuctionModel::statusText(int row) const
     const QString note = m_notes.value(auction.auctionId());
     if (!note.isEmpty())
         return note;
-    return SnipeStatus(auction, latestEntry(auction.auctionId()), m_clockOffset);
+    return SnipeStatus(auction, latestEntry(auction.auctionId()), m_clockOffset,
+                       m_signedIn.contains(auction.auctionId()));
 }
 
 void AuctionModel::statusChanged(const QString &auctionId)

@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <functional>
 
 class Clock;
@@ -72,5 +73,6 @@ private:
     QHash<QString, journal::Entry> m_latest;
     QHash<QString, QString> m_jobFiles;  // of the latest "started" of each auction
     QHash<QString, QString> m_notes;
+    QSet<QString> m_signedIn;  // auctions whose agent has signed in since it started
     double m_clockOffset = 0;
 };

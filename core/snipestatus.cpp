@@ -2,15 +2,19 @@
 
 #include <cmath>
 
-QString SnipeStatus(const TrackedAuction &row, const journal::Entry *latest, double clockOffset)
+QString SnipeStatus(const TrackedAuction &row, const journal::Entry *latest, double clockOffset,
+                    bool signedIn)
 {
     using namespace journal;
     if (latest) {
         const QString &event = latest->event;
-        if (event == Started || event == PageLoaded)
+        if (event == Started)
             return QStringLiteral("agent started");
-        if (event == SignedIn)
+        // The bid page comes after the sign-in, where the site asks for one.
+        if (event == SignedIn || (event == PageLoaded && signedIn))
             return QStringLiteral("signed in");
+        if (event == PageLoaded)
+            return QStringLiteral("bid page loaded");
         if (event == Confirmed) {
             double end = 0;
             if (!row.endMoment(&end))

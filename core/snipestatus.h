@@ -5,5 +5,7 @@
 #include "trackedauction.h"
 
 // latest is the auction's latest journal entry, or null when its agent has written none.
-// clockOffset turns the site's end into local time, for "bid sent N s before the end".
-QString SnipeStatus(const TrackedAuction &row, const journal::Entry *latest, double clockOffset);
+// clockOffset turns the site's end into local time, for "bid sent N s before the end";
+// signedIn says whether the agent has signed in since it started.
+QString SnipeStatus(const TrackedAuction &row, const journal::Entry *latest, double clockOffset,
+                    bool signedIn = false);

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -50,11 +51,24 @@ void SetUpAuctionView(QTreeView *view, AuctionModel *model)
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);
     for (int c = 0; c < kColumnCount; ++c) {
-        if (c >= kFirstHiddenColumn)
-            header->setSectionResizeMode(c, QHeaderView::Fixed);
         header->resizeSection(c, kColumns[c].width);
+        if (c >= kFirstHiddenColumn) {
+            // One pixel each would still add up to a band across the grid: never shown.
+            header->setSectionResizeMode(c, QHeaderView::Fixed);
+            header->setSectionHidden(c, true);
+        }
     }
     header->resizeSection(kStatusColumn, kStatusColumnSpec.width);
+    // The first columns hold a twelve-digit id beside its check box and an amount with its
+    // cents, whatever the font.
+    const QFontMetrics metrics(view->font());
+    const int checkBox = view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view);
+    header->resizeSection(
+        0, qMax(kColumns[0].width,
+                metrics.horizontalAdvance(QStringLiteral("000000000000")) + checkBox + 24));
+    header->resizeSection(col::Amount + 1,
+                          qMax(kColumns[col::Amount + 1].width,
+                               metrics.horizontalAdvance(QStringLiteral("00000.00")) + 16));
 }
 
 int SelectedRow(const QTreeView *view)

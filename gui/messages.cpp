@@ -14,31 +14,42 @@ QString boxTitle()
     return QStringLiteral("Corvane");
 }
 
+// A box stands over the window the user works in; over a window that has just been hidden (the
+// tips window, closed) the desktop may never show it, so then it stands on its own.
+QWidget *boxParent()
+{
+    QWidget *active = QApplication::activeWindow();
+    return active && active->isVisible() ? active : nullptr;
+}
+
 }  // namespace
 
 void BoxMessages::Message(const QString &text)
 {
-    QMessageBox::information(QApplication::activeWindow(), boxTitle(), text);
+    QMessageBox::information(boxParent(), boxTitle(), text);
 }
 
 void BoxMessages::Error(const QString &text)
 {
-    QMessageBox::critical(QApplication::activeWindow(), boxTitle(), text);
+    QMessageBox::critical(boxParent(), boxTitle(), text);
 }
 
 bool BoxMessages::Ask(const QString &text)
 {
-    return QMessageBox::question(QApplication::activeWindow(), boxTitle(), text,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+    return QMessageBox::question(boxParent(), boxTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
            == QMessageBox::Yes;
 }
 
 QString BoxMessages::Input(const QString &title, const QString &prompt, const QString &preset)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), title, prompt,
-                                               QLineEdit::Normal, preset, &ok);
-    return ok ? text : preset;
+    QInputDialog dialog(boxParent());
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(preset);
+    // Wide enough for its caption in the title bar.
+    dialog.resize(qMax(dialog.sizeHint().width(), 360), dialog.sizeHint().height());
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : preset;
 }
 
 QWidget *BoxMessages::Notice(const QString &text)

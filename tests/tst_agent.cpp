@@ -181,6 +181,11 @@ void TestAgent::agentForm()
     QCOMPARE(bro.View()->geometry(), QRect(0, 140, 369, 173));
     QCOMPARE(window.Timer1->interval(), 3000);
     QVERIFY(!window.Timer1->isActive());
+    // It opens without taking the keys from the window the user types in, carries the
+    // product's icon, and its countdown caption never runs into the seconds.
+    QVERIFY(window.testAttribute(Qt::WA_ShowWithoutActivating));
+    QVERIFY(!window.windowIcon().isNull());
+    QVERIFY(window.Label1->geometry().right() < window.lblSecondsToBid->x());
 }
 
 void TestAgent::count_data()

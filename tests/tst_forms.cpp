@@ -94,7 +94,7 @@ private slots:
         auto *grid = child<QTreeView>(&w, "Grid");
         QVERIFY(grid);
         QCOMPARE(grid->model(), w.Auctions);
-        const QList<int> widths = {-1, 75, 50, 300, 1, 1, 1, 1, 1, 1};
+        const QList<int> widths = {-1, 75, -1, 300, 1, 1, 1, 1, 1, 1};
         const QStringList columns = {"auction id",
                                      "ends",
                                      "amount",
@@ -107,11 +107,19 @@ private slots:
                                      ""};
         for (int c = 0; c < 10; ++c) {
             QCOMPARE(w.Auctions->headerData(c, Qt::Horizontal).toString(), columns[c]);
-            if (widths[c] > 0)
+            // The hidden ones are never shown, not even as the line of a pixel.
+            QCOMPARE(grid->header()->isSectionHidden(c), c >= 4);
+            if (widths[c] > 0 && c < 4)
                 QCOMPARE(grid->header()->sectionSize(c), widths[c]);
             QCOMPARE(grid->header()->sectionResizeMode(c) == QHeaderView::Fixed, c >= 4);
         }
+        // The id beside its check box, and an amount with its cents, fit whatever the font.
+        const QFontMetrics metrics(grid->font());
         QVERIFY(grid->header()->sectionSize(0) >= 100);
+        QVERIFY(grid->header()->sectionSize(0) > metrics.horizontalAdvance("000000000000") + 16);
+        QVERIFY(grid->header()->sectionSize(2) >= 50);
+        QVERIFY(grid->header()->sectionSize(2) > metrics.horizontalAdvance("00000.00"));
+        QVERIFY(!grid->header()->isSectionHidden(trackedauction::kStatusColumn));
         QVERIFY(!grid->rootIsDecorated());
         QVERIFY(!grid->isSortingEnabled());
         QCOMPARE(grid->selectionMode(), QAbstractItemView::SingleSelection);

@@ -200,7 +200,7 @@ private slots:
                                      << "5"
                                      << "yes"
                                      << "5 m"
-                                     << "agent started";
+                                     << "bid page loaded";
         QTest::newRow("signed in") << "signed-in"
                                    << ""
                                    << "5"
@@ -259,6 +259,19 @@ private slots:
             model.applyJournal({entry(event, detail)});
         QCOMPARE(model.statusText(0), status);
         QCOMPARE(model.data(model.index(0, trackedauction::kStatusColumn)).toString(), status);
+    }
+
+    // The bid page after a sign-in still reads "signed in"; a new start forgets the sign-in.
+    void signedInLasts()
+    {
+        AuctionModel model;
+        model.setRows({AuctionRow("7", kMoment).amount("5").launched("yes")});
+        model.applyJournal({entry(journal::Started, "", "7"), entry(journal::SignedIn, "", "7"),
+                            entry(journal::PageLoaded, "Review", "7")});
+        QCOMPARE(model.statusText(0), QStringLiteral("signed in"));
+        model.applyJournal(
+            {entry(journal::Started, "", "7"), entry(journal::PageLoaded, "Review", "7")});
+        QCOMPARE(model.statusText(0), QStringLiteral("bid page loaded"));
     }
 
     // The model knows which agent works for an auction: from its launch until the journal

@@ -837,7 +837,7 @@ private slots:
         auto w = openWindow(&browser);
         QCOMPARE(w->size(), QSize(900, 500));
         QCOMPARE(w->Grid->header()->sectionSize(3), 420);
-        QCOMPARE(w->Grid->header()->sectionSize(5), 1);  // the hidden columns stay hidden
+        QVERIFY(w->Grid->header()->isSectionHidden(5));  // the hidden columns stay hidden
     }
 
     // The status column follows the journal: read at the start (so it survives a restart),

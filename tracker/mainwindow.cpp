@@ -123,11 +123,6 @@ void TfrmMn::buildGridView()
     Auctions = new AuctionModel(this);
     Auctions->setObjectName(QStringLiteral("Auctions"));
     SetUpAuctionView(Grid, Auctions);
-    // Wide enough for a twelve-digit auction id beside its check box.
-    const int checkBox = Grid->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, Grid);
-    const int idWidth = Grid->fontMetrics().horizontalAdvance(QStringLiteral("000000000000"));
-    Grid->header()->resizeSection(0,
-                                  qMax(trackedauction::kColumns[0].width, idWidth + checkBox + 24));
     btnCalcTmRmng->hide();
     connect(btnCalcTmRmng, &QPushButton::clicked, this,
             [this] { guarded([this] { btnCalcTmRmngClick(); }); });
