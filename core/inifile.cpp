@@ -122,7 +122,8 @@ void IniFile::WriteRaw(const QString &section, const QString &key, const QByteAr
     for (const LineWithBreak &line : lines)
         out += line.text + line.lineBreak;
     try {
-        WriteWholeFile(m_fileName, out, FileAccess::OwnerOnly);
+        const WholeFileWriter plain;
+        (m_writer ? *m_writer : plain).Write(m_fileName, out, FileAccess::OwnerOnly);
     } catch (const FileError &) {
         throw CorvaneError(QStringLiteral("Unable to write to %1").arg(m_fileName));
     }

@@ -193,10 +193,30 @@ private slots:
 
     // A grid file that exists but cannot be read is moved aside and reported, so that the
     // next save cannot write an empty grid over it; the start goes on as on a first run.
+    // A copy kept from an earlier run is never replaced: the new one gets a name of its own.
+    void unreadableGridFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");  // empty: a folder in its place
+        QTest::addColumn<bool>("earlierKept");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("folder") << QByteArray() << false << "Grid.grd.unreadable";
+        QTest::newRow("not a grid file")
+            << QByteArray("lamp 123456789\r\n") << false << "Grid.grd.unreadable";
+        QTest::newRow("one kept before")
+            << QByteArray("lamp 123456789\r\n") << true << "Grid.grd.unreadable-2";
+    }
     void unreadableGridFile()
     {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, earlierKept);
+        QFETCH(QString, kept);
         TempWorkDir dir;
-        QVERIFY(QDir().mkdir(kGridFile));
+        if (file.isEmpty())
+            QVERIFY(QDir().mkdir(kGridFile));
+        else
+            writeFile(kGridFile, file);
+        if (earlierKept)
+            writeFile("Grid.grd.unreadable", "earlier");
         writeFile(settings::kFileName, "[main]\r\nebId=someone\r\n");
         BrowserDouble browser;
         auto w = openWindow(&browser);
@@ -205,8 +225,18 @@ private slots:
         QVERIFY(w->tmr->isActive());
         QCOMPARE(w->edtEbId->text(), QStringLiteral("someone"));
         QCOMPARE(rec().errors.size(), 1);
-        QVERIFY(rec().errors.first().contains("Grid.grd.unreadable"));
-        QVERIFY(QFileInfo(kGridFile + QStringLiteral(".unreadable")).isDir());
+        QVERIFY2(rec().errors.first().startsWith(
+                     "The tracked auctions could not be read from \"Grid.grd\": "),
+                 qPrintable(rec().errors.first()));
+        QVERIFY2(rec().errors.first().endsWith(
+                     QStringLiteral("\nThe file has been kept as \"%1\".").arg(kept)),
+                 qPrintable(rec().errors.first()));
+        if (file.isEmpty())
+            QVERIFY(QFileInfo(kept).isDir());
+        else
+            QCOMPARE(readFile(kept), file);
+        if (earlierKept)
+            QCOMPARE(readFile("Grid.grd.unreadable"), QByteArray("earlier"));
         w->close();
         QCOMPARE(readFile(kGridFile), QByteArray(">>e<<\r\n"));
     }
