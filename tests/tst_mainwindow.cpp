@@ -241,6 +241,26 @@ private slots:
         QCOMPARE(readFile(kGridFile), QByteArray(">>e<<\r\n"));
     }
 
+    // Destroying the window moves the focus out of it after its own part is gone: the focus
+    // handler must not run then (it would reach members of an object that no longer is one;
+    // what it would do is seen in F1 coming back to the window's help action).
+    void destroyedWithFocusInGrid()
+    {
+        TempWorkDir dir;
+        BrowserDouble browser;
+        auto w = openWindow(&browser);
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->Grid->setFocus();
+        QTRY_VERIFY(w->Grid->hasFocus());
+        QCOMPARE(w->tmiHlp->shortcut(), QKeySequence());  // F1 is the grid's
+        QSignalSpy focusMoves(qApp, &QApplication::focusChanged);
+        QSignalSpy helpChanged(w->tmiHlp, &QAction::changed);
+        w.reset();
+        QVERIFY(!focusMoves.isEmpty());  // the focus did move while the window went
+        QVERIFY(!QApplication::focusWidget());
+        QCOMPARE(helpChanged.size(), 0);
+    }
+
     // The utility form saves and loads the grid's rows: check marks are not stored, the list
     // is emptied before the file is opened, and the line buffer holds the file's lines.
     void utilityFormWithTheGrid()

@@ -93,6 +93,9 @@ TfrmMn::TfrmMn(Browser *browser, const Environment &environment, QWidget *parent
 
 TfrmMn::~TfrmMn()
 {
+    // The focus leaves the window while QWidget's destructor closes it, when this object is no
+    // longer a TfrmMn: the focus handler must not run then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     qApp->removeEventFilter(this);
     if (frmMn == this)
         frmMn = nullptr;
