@@ -97,11 +97,14 @@ void WholeFileWriter::Write(const QString &path, const QByteArray &bytes, FileAc
     removeLeftovers(folder, info.fileName());
 
     // Owner-only from the first byte: the file is never readable by others, not even while
-    // it is being written. Otherwise the mode of the file it replaces, as far as it goes.
+    // it is being written. Otherwise the mode of the file it replaces, or the umask's.
     mode_t mode = 0600;
+    bool setMode = access == FileAccess::OwnerOnly;
     struct stat old;
-    if (access == FileAccess::Normal)
-        mode = ::stat(target.constData(), &old) == 0 ? (old.st_mode & 07777) : 0666;
+    if (access == FileAccess::Normal) {
+        setMode = ::stat(target.constData(), &old) == 0;
+        mode = setMode ? (old.st_mode & 07777) : 0666;
+    }
 
     QString temporary;
     QByteArray temporaryName;
@@ -128,7 +131,7 @@ void WholeFileWriter::Write(const QString &path, const QByteArray &bytes, FileAc
     if (fd >= 0) {
         error = 0;
         // open() applies the umask: the mode is set again, exactly. Owner-only must hold.
-        if (::fchmod(fd, mode) != 0 && access == FileAccess::OwnerOnly)
+        if (setMode && ::fchmod(fd, mode) != 0 && access == FileAccess::OwnerOnly)
             error = errno;
     }
     if (fd < 0 || error) {
