@@ -17,14 +17,13 @@ inline QList<GridRow> Grid(int variant)
     rows.reserve(10000);
     for (int i = 0; i < 10000; ++i) {
         const QString n = QString::number(i);
-        rows.append(GridRow{QString::number(110000000000LL + i),
-                            {variant ? QStringLiteral("1 h 2 m") : QStringLiteral("ended"),
-                             QString::number(variant ? i : 2 * i),
-                             (variant ? QStringLiteral("desk lamp with a shade ")
-                                      : QStringLiteral("lamp "))
-                                 + n,
-                             QStringLiteral("09-15-08 17:45:12"), QStringLiteral("no"),
-                             QStringLiteral("39706.7393749999"), QStringLiteral("39706.739")}});
+        rows.append(GridRow{
+            QString::number(110000000000LL + i),
+            {variant ? QStringLiteral("1 h 2 m") : QStringLiteral("ended"),
+             QString::number(variant ? i : 2 * i),
+             (variant ? QStringLiteral("desk lamp with a shade ") : QStringLiteral("lamp ")) + n,
+             QStringLiteral("09-15-08 17:45:12"), QStringLiteral("no"),
+             QStringLiteral("39706.7393749999"), QStringLiteral("39706.739")}});
     }
     return rows;
 }
