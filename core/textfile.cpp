@@ -157,7 +157,7 @@ void WholeFileWriter::Write(const QString &path, const QByteArray &bytes, FileAc
     }
     if (!error)
         error = BeforeStep(Step::Sync, temporary);
-    if (!error && ::fsync(fd) != 0)
+    if (!error && ::fdatasync(fd) != 0)
         error = errno;
     if (!error)
         error = BeforeStep(Step::Close, temporary);
