@@ -1,7 +1,10 @@
 #include "gridfile.h"
 
+#include "errors.h"
 #include "textfile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 
 #include <cstring>
@@ -12,6 +15,7 @@ const char kCaption[] = ">>c<<";
 const char kSubItem[] = ">>s<<";
 const char kEnd[] = ">>e<<";
 const qsizetype kMarkerLength = 5;
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 // Appends marker, text and CR LF to out without a buffer of its own for each text: a grid of
 // ten thousand rows has a hundred thousand of them.
@@ -22,7 +26,7 @@ void appendLine(QByteArray &out, const char *marker, const QString &text)
     const qsizetype room = text.size() * 3;  // the most a UTF-16 unit takes in the narrow encoding
     out.resize(at + room);
     QStringEncoder encode(QStringConverter::System, QStringConverter::Flag::Stateless);
-    char *written = encode.appendToBuffer(out.data() + at, text);
+    const char *written = encode.appendToBuffer(out.data() + at, text);
     out.resize(written - out.data());
     // The format cannot carry a line break inside a text: it is saved as a blank.
     for (char *p = out.data() + at, *end = out.data() + out.size(); p < end; ++p) {
@@ -35,6 +39,15 @@ void appendLine(QByteArray &out, const char *marker, const QString &text)
 bool hasMarker(QByteArrayView line, const char *marker)
 {
     return line.size() >= kMarkerLength && std::memcmp(line.data(), marker, kMarkerLength) == 0;
+}
+
+bool isBlank(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -64,7 +77,11 @@ QList<GridRow> GridFromBytes(const QByteArray &bytes)
     QList<GridRow> rows;
     const char *data = bytes.constData();
     const qsizetype n = bytes.size();
-    for (qsizetype start = 0; start < n;) {
+    // An editor may have put a byte-order mark before the first caption line.
+    const qsizetype first =
+        bytes.startsWith(kByteOrderMark) ? qsizetype(sizeof kByteOrderMark) - 1 : 0;
+    bool anyMarker = false;
+    for (qsizetype start = first; start < n;) {
         // A line ends at CR LF, a lone CR or a lone LF.
         qsizetype end = start;
         while (end < n && data[end] != '\r' && data[end] != '\n')
@@ -72,17 +89,28 @@ QList<GridRow> GridFromBytes(const QByteArray &bytes)
         const QByteArrayView line(data + start, end - start);
         start = end + (end + 1 < n && data[end] == '\r' && data[end + 1] == '\n' ? 2 : 1);
 
-        if (hasMarker(line, kEnd))
+        if (hasMarker(line, kEnd)) {
+            anyMarker = true;
             break;
+        }
         if (hasMarker(line, kCaption)) {
+            anyMarker = true;
             rows.append(GridRow{FromNarrow(line.sliced(kMarkerLength)), {}});
-        } else if (hasMarker(line, kSubItem) && !rows.isEmpty()) {
+        } else if (hasMarker(line, kSubItem)) {
+            anyMarker = true;
+            if (rows.isEmpty())
+                continue;
             GridRow &row = rows.last();
             if (row.subItems.isEmpty())
                 row.subItems.reserve(9);
             row.subItems.append(FromNarrow(line.sliced(kMarkerLength)));
         }
     }
+    // Text without a single marker line is some other file: loading it as an empty grid would
+    // let the next save write over it.
+    if (!anyMarker && !isBlank(QByteArrayView(data + first, n - first)))
+        throw FileError(QStringLiteral("It is not a grid file: no line begins with \">>c<<\", "
+                                       "\">>s<<\" or \">>e<<\"."));
     return rows;
 }
 
@@ -96,12 +124,30 @@ QList<GridRow> LinesToGrid(const QList<QByteArray> &lines)
     return GridFromBytes(JoinLines(lines, true));
 }
 
-void SaveGridFile(const QString &fileName, const QList<GridRow> &rows)
+void SaveGridFile(const QString &fileName, const QList<GridRow> &rows,
+                  const WholeFileWriter &writer)
 {
-    WriteWholeFile(fileName, GridFileBytes(rows));
+    writer.Write(fileName, GridFileBytes(rows));
 }
 
 QList<GridRow> LoadGridFile(const QString &fileName)
 {
     return GridFromBytes(ReadWholeFile(fileName));
+}
+
+QString KeepUnreadableGridFile(const QString &fileName)
+{
+    const QString base = fileName + QStringLiteral(".unreadable");
+    for (int n = 1; n <= 10000; ++n) {
+        const QString kept = n == 1 ? base : QStringLiteral("%1-%2").arg(base).arg(n);
+        const QFileInfo at(kept);
+        if (at.exists() || at.isSymLink())
+            continue;
+        // QFile::rename never replaces a file; one that appeared meanwhile makes it fail.
+        if (QFile::rename(fileName, kept))
+            return kept;
+        if (!QFileInfo::exists(kept))
+            return QString();
+    }
+    return QString();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The grid file: one line per caption and per sub-item, each behind a five-character marker,
 // closed by an end line. Knows nothing of auctions: a row is a caption and its sub-items.
+#include "textfile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -15,7 +17,9 @@ struct GridRow {
     }
 };
 
-// The whole file, and the rows read back from it.
+// The whole file, and the rows read back from it. A leading UTF-8 byte-order mark is read
+// past; bytes that hold text but not a single marker line are not a grid file and raise
+// FileError (an empty or blank file is an empty grid).
 QByteArray GridFileBytes(const QList<GridRow> &rows);
 QList<GridRow> GridFromBytes(const QByteArray &bytes);
 
@@ -26,6 +30,13 @@ QList<QByteArray> GridToLines(const QList<GridRow> &rows);
 // another marker and sub-item lines that come before the first caption line.
 QList<GridRow> LinesToGrid(const QList<QByteArray> &lines);
 
-// Whole-file save (temporary file and rename) and load; both raise FileError.
-void SaveGridFile(const QString &fileName, const QList<GridRow> &rows);
+// Whole-file save (temporary file and rename, owner-only: it names the user's auctions) and
+// load; both raise FileError.
+void SaveGridFile(const QString &fileName, const QList<GridRow> &rows,
+                  const WholeFileWriter &writer = WholeFileWriter());
 QList<GridRow> LoadGridFile(const QString &fileName);
+
+// Moves a grid file that could not be read out of the way of the next save, under a name no
+// file has: "<file>.unreadable", then "<file>.unreadable-2", "-3"... so that no kept copy is
+// ever replaced. Gives the new name, or an empty one when the file could not be moved.
+QString KeepUnreadableGridFile(const QString &fileName);

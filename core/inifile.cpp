@@ -134,8 +134,9 @@ void IniFile::WriteRaw(const QString &section, const QString &key, const QByteAr
         file.close();
     }
     try {
-        WriteWholeFile(m_fileName, IniWithValue(existing, section, key, value),
-                       FileAccess::OwnerOnly);
+        const WholeFileWriter plain;
+        (m_writer ? *m_writer : plain)
+            .Write(m_fileName, IniWithValue(existing, section, key, value), FileAccess::OwnerOnly);
     } catch (const FileError &) {
         throw CorvaneError(QStringLiteral("Unable to write to %1").arg(m_fileName));
     }

@@ -14,9 +14,16 @@ QByteArray IniValue(const QByteArray &fileBytes, const QString &section, const Q
 QByteArray IniWithValue(const QByteArray &fileBytes, const QString &section, const QString &key,
                         const QByteArray &value);
 
+class WholeFileWriter;
+
 class IniFile {
 public:
-    explicit IniFile(const QString &fileName) : m_fileName(fileName) {}
+    // Writes go through writer, which stays its caller's; without one, through a plain
+    // WholeFileWriter.
+    explicit IniFile(const QString &fileName, const WholeFileWriter *writer = nullptr)
+        : m_fileName(fileName), m_writer(writer)
+    {
+    }
     QString fileName() const { return m_fileName; }
 
     // Missing file, section or key gives the default. Values are read up to 2047 bytes.
@@ -28,8 +35,8 @@ public:
     bool ReadBool(const QString &section, const QString &key, bool def) const;
 
     // Raise CorvaneError "Unable to write to <file name>" when the file cannot be written;
-    // the file then stays as it was. The file is readable by its owner only: it holds the
-    // account password.
+    // the file then stays as it was. The file is readable by its owner only, even when an
+    // older copy was not: it holds the account password.
     void WriteRaw(const QString &section, const QString &key, const QByteArray &value);
     void WriteString(const QString &section, const QString &key, const QString &value);
     void WriteInteger(const QString &section, const QString &key, int value);
@@ -37,4 +44,5 @@ public:
 
 private:
     QString m_fileName;
+    const WholeFileWriter *m_writer;
 };

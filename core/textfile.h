@@ -6,14 +6,44 @@
 #include <QString>
 #include <QStringList>
 
+// Every file of the programs names the user's auctions or holds the password: by default
+// only its owner may read it, whatever mode an older copy had.
 enum class FileAccess { Normal, OwnerOnly };
 
 // Raises FileError when the file cannot be opened or read.
 QByteArray ReadWholeFile(const QString &path);
-// Replaces the whole file; raises FileError (naming the file and the reason) on failure,
-// in which case the previous file is left as it was.
+
+// Writes a whole file: a new temporary file beside it (owner-only from its creation when
+// asked), written and synced, renamed over the old file, and the folder synced so that the
+// rename itself survives a power cut. Whatever happens, the file holds the old bytes or the
+// new ones, never a mix; a failed write removes its temporary file. Temporary files left by a
+// writer that was killed are removed by the next write of the same file.
+class WholeFileWriter {
+public:
+    enum class Step { Create, Write, Sync, Close, Rename, SyncFolder };
+
+    WholeFileWriter() = default;
+    virtual ~WholeFileWriter() = default;
+
+    // Raises FileError (naming the file and the reason) on failure, in which case the
+    // previous file is left as it was.
+    void Write(const QString &path, const QByteArray &bytes,
+               FileAccess access = FileAccess::OwnerOnly) const;
+
+    // Whether name (a file name without folder) is one of this writer's temporary files for
+    // the file named target, and the id of the process that made it.
+    static bool IsTemporaryFor(const QString &name, const QString &target, qint64 *pid = nullptr);
+
+protected:
+    // Asked before each step with the temporary file's path; an errno value other than 0 makes
+    // the step fail as if the system had answered it. Lets a test fail any step of a write.
+    virtual int BeforeStep(Step step, const QString &temporaryPath) const;
+};
+
+// Replaces the whole file through a WholeFileWriter; raises FileError (naming the file and
+// the reason) on failure, in which case the previous file is left as it was.
 void WriteWholeFile(const QString &path, const QByteArray &bytes,
-                    FileAccess access = FileAccess::Normal);
+                    FileAccess access = FileAccess::OwnerOnly);
 
 // A line and the break that ended it (empty for a last line without one).
 struct LineWithBreak {

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTcpServer>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/types.h>
 
@@ -119,6 +120,19 @@ quint16 unusedPort()
     const quint16 port = server.serverPort();
     server.close();
     return port;
+}
+
+int FailingWriter::BeforeStep(Step step, const QString &temporaryPath) const
+{
+    steps.append(step);
+    temporary = temporaryPath;
+    return m_failAt == step ? ENOSPC : 0;
+}
+
+QStringList folderEntries(const QString &path)
+{
+    return QDir(path).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QByteArray readFile(const QString &path)

@@ -3,9 +3,11 @@
 // nothing of the GUI.
 #include "clock.h"
 #include "gridfile.h"
+#include "textfile.h"
 
 #include <QString>
 #include <QTemporaryDir>
+#include <optional>
 
 namespace testsupport {
 
@@ -79,6 +81,24 @@ private:
 
 // A loopback port that nobody listens on (it was free a moment ago).
 quint16 unusedPort();
+
+// A whole-file writer that fails one step (if any) as a full disk would, "No space left on
+// device", and notes every step it was asked about with the temporary file's path.
+class FailingWriter : public WholeFileWriter {
+public:
+    explicit FailingWriter(std::optional<Step> failAt = std::nullopt) : m_failAt(failAt) {}
+    mutable QList<Step> steps;
+    mutable QString temporary;
+
+protected:
+    int BeforeStep(Step step, const QString &temporaryPath) const override;
+
+private:
+    std::optional<Step> m_failAt;
+};
+
+// Every name in a folder, hidden ones included, sorted.
+QStringList folderEntries(const QString &path);
 
 QByteArray readFile(const QString &path);
 // The ids of every process on the machine.

@@ -69,6 +69,14 @@ private slots:
                                                                << two;
         QTest::newRow("marker alone")
             << QByteArray(">>c<<\r\n>>s<<\r\n>>e<<\r\n") << QList<GridRow>{{"", {""}}};
+        // An editor's UTF-8 byte-order mark must not cost the first row.
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xEF\xBB\xBF>>c<<1\r\n>>s<<a\r\n>>s<<b\r\n>>c<<2\r\n>>s<<c\r\n>>e<<\r\n")
+            << two;
+        QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << QList<GridRow>{};
+        QTest::newRow("blank lines only") << QByteArray("\r\n \r\n\t\n") << QList<GridRow>{};
+        QTest::newRow("only lines before the first caption")
+            << QByteArray(">>s<<lost\r\n") << QList<GridRow>{};
     }
     void load()
     {
@@ -79,25 +87,103 @@ private slots:
         QCOMPARE(LoadGridFile("Grid.grd"), rows);
     }
 
+    // Bytes without a single marker line are another file: loading them as an empty grid
+    // would let the next save write over them.
+    void notAGridFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("text") << QByteArray("my shopping list\r\nlamp\r\n");
+        QTest::newRow("byte-order mark and text") << QByteArray("\xEF\xBB\xBFlamp\r\n");
+        QTest::newRow("binary") << QByteArray("\x00\x01\xFF>>c\x00<<\r\x7F", 11);
+        QTest::newRow("wrong-case markers only") << QByteArray(">>C<<1\r\n>>S<<a\r\n>>E<<\r\n");
+        QTest::newRow("marker not at the start") << QByteArray(" >>c<<1\r\n >>e<<\r\n");
+    }
+    void notAGridFile()
+    {
+        QFETCH(QByteArray, file);
+        testsupport::TempWorkDir dir;
+        writeFile("Grid.grd", file);
+        try {
+            LoadGridFile("Grid.grd");
+            QFAIL("no error raised");
+        } catch (const FileError &e) {
+            QCOMPARE(e.message(), QStringLiteral("It is not a grid file: no line begins with "
+                                                 "\">>c<<\", \">>s<<\" or \">>e<<\"."));
+        }
+        QCOMPARE(readFile("Grid.grd"), file);
+    }
+
+    // Every unreadable grid file is kept under a name of its own; none replaces another.
+    void unreadableFilesAllKept()
+    {
+        testsupport::TempWorkDir dir;
+        const QStringList expected = {"Grid.grd.unreadable", "Grid.grd.unreadable-2",
+                                      "Grid.grd.unreadable-3"};
+        writeFile("Grid.grd.unreadable-2", "kept before");  // a gap is filled, nothing replaced
+        const QStringList contents = {"first", "second"};
+        QStringList kept;
+        for (const QString &content : contents) {
+            writeFile("Grid.grd", content.toLatin1());
+            kept.append(KeepUnreadableGridFile("Grid.grd"));
+            QVERIFY(!QFile::exists("Grid.grd"));
+        }
+        QCOMPARE(kept, (QStringList{expected[0], expected[2]}));
+        QCOMPARE(readFile(expected[0]), QByteArray("first"));
+        QCOMPARE(readFile(expected[1]), QByteArray("kept before"));
+        QCOMPARE(readFile(expected[2]), QByteArray("second"));
+        QCOMPARE(KeepUnreadableGridFile("Grid.grd"), QString());  // nothing to move
+        QCOMPARE(testsupport::folderEntries(dir.path()), expected);
+    }
+
+    // The grid names the user's auctions: its owner's only, whatever the old file allowed.
+    void savedOwnerOnly()
+    {
+        testsupport::TempWorkDir dir;
+        writeFile("Grid.grd", ">>e<<\r\n");
+        QFile::setPermissions("Grid.grd", QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        SaveGridFile("Grid.grd", {{"1", {"a"}}});
+        QCOMPARE(QFileInfo("Grid.grd").permissions(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                     | QFileDevice::WriteUser);
+    }
+
+    // A grid far larger than anyone keeps loads and saves whole.
+    void hundredThousandRows()
+    {
+        testsupport::TempWorkDir dir;
+        QList<GridRow> rows;
+        for (int i = 0; i < 100000; ++i)
+            rows.append(testsupport::AuctionRow(QString::number(110000000000LL + i), 39522.5 + i));
+        SaveGridFile("Grid.grd", rows);
+        QCOMPARE(LoadGridFile("Grid.grd"), rows);
+    }
+
     void missingFileRaises()
     {
         testsupport::TempWorkDir dir;
         QVERIFY_THROWS_EXCEPTION(FileError, LoadGridFile("Grid.grd"));
     }
 
+    // A save that fails at any step leaves the old grid; shown with a failing writer, so that
+    // it holds as root too.
+    void failedSaveKeepsOldFile_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("create") << int(WholeFileWriter::Step::Create);
+        QTest::newRow("write") << int(WholeFileWriter::Step::Write);
+        QTest::newRow("rename") << int(WholeFileWriter::Step::Rename);
+    }
     void failedSaveKeepsOldFile()
     {
+        QFETCH(int, step);
         testsupport::TempWorkDir dir;
         SaveGridFile("Grid.grd", {{"1", {"a"}}});
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        if (QFileInfo(dir.path()).isWritable()) {  // root writes anywhere: nothing to show
-            QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                  | QFileDevice::ExeOwner);
-            QSKIP("running with rights that ignore permissions");
-        }
-        QVERIFY_THROWS_EXCEPTION(FileError, SaveGridFile("Grid.grd", {{"2", {"b"}}}));
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                              | QFileDevice::ExeOwner);
+        const QByteArray before = readFile("Grid.grd");
+        const testsupport::FailingWriter failing{WholeFileWriter::Step(step)};
+        QVERIFY_THROWS_EXCEPTION(FileError, SaveGridFile("Grid.grd", {{"2", {"b"}}}, failing));
+        QCOMPARE(readFile("Grid.grd"), before);
+        QCOMPARE(testsupport::folderEntries(dir.path()), QStringList{"Grid.grd"});
         QCOMPARE(LoadGridFile("Grid.grd"), (QList<GridRow>{{"1", {"a"}}}));
     }
 };

@@ -46,15 +46,31 @@ private slots:
         QCOMPARE(ini.ReadString("MAIN", "OFST", ""), QStringLiteral("abc"));  // names ignore case
     }
 
-    void firstWriteCreatesPrivateFile()
+    // It holds the password: nothing for group or others, whether the file is new or an
+    // older copy let others read it.
+    void writesArePrivate_data()
     {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<int>("permissions");
+        QTest::newRow("new file") << false << 0;
+        QTest::newRow("readable by all") << true << 0x6644;
+        QTest::newRow("writable by all") << true << 0x6666;
+    }
+    void writesArePrivate()
+    {
+        QFETCH(bool, exists);
+        QFETCH(int, permissions);
         testsupport::TempWorkDir dir;
+        if (exists) {
+            writeFile("windowscorvane.ini", "[main]\r\n");
+            QFile::setPermissions("windowscorvane.ini", QFileDevice::Permissions(permissions));
+        }
         IniFile ini("windowscorvane.ini");
         ini.WriteString("main", "ebId", "bob");
         QCOMPARE(readFile("windowscorvane.ini"), QByteArray("[main]\r\nebId=bob\r\n"));
         const QFileDevice::Permissions p = QFileInfo("windowscorvane.ini").permissions();
         QVERIFY(p.testFlag(QFileDevice::ReadOwner) && p.testFlag(QFileDevice::WriteOwner));
-        QCOMPARE(int(p & 0x00FF), 0);  // nothing for group or others: it holds the password
+        QCOMPARE(int(p & 0x00FF), 0);
     }
 
     void booleansAndIntegers_data()
@@ -100,6 +116,54 @@ private slots:
             QCOMPARE(e.message(), QStringLiteral("Unable to write to ")
                                       + dir.file("missing-folder/windowscorvane.ini"));
         }
+
+        // A full disk at the last step: the old file stays, byte for byte, and alone.
+        const QByteArray before = "[main]\r\nebId=alice\r\n";
+        writeFile("windowscorvane.ini", before);
+        const testsupport::FailingWriter failing(WholeFileWriter::Step::Rename);
+        IniFile full("windowscorvane.ini", &failing);
+        try {
+            full.WriteString("main", "ebId", "mallory");
+            QFAIL("no error raised");
+        } catch (const CorvaneError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Unable to write to windowscorvane.ini"));
+        }
+        QCOMPARE(readFile("windowscorvane.ini"), before);
+        QCOMPARE(testsupport::folderEntries(dir.path()), QStringList{"windowscorvane.ini"});
+    }
+
+    // Whatever the file holds, reading ends with a value or the default, and a write changes
+    // only its own line: junk and a 10 MB line stay byte for byte.
+    void junkSettingsFile_data()
+    {
+        QTest::addColumn<QByteArray>("junk");
+        QByteArray binary;
+        quint32 state = 12345;
+        for (int i = 0; i < 200000; ++i) {
+            state = state * 1103515245u + 12345u;
+            binary.append(char(state >> 24));
+        }
+        QTest::newRow("binary") << binary;
+        QTest::newRow("10 MB line") << QByteArray(10 * 1024 * 1024, 'x');
+        QTest::newRow("10 MB section header") << "[" + QByteArray(10 * 1024 * 1024, 's');
+        QTest::newRow("10 MB key") << QByteArray(10 * 1024 * 1024, 'k') + "=v";
+        const char nul[] = "[main\0]\r\nebId\0=\0\r\n=\r\n[\r\n]";
+        QTest::newRow("NUL bytes") << QByteArray(nul, sizeof nul - 1);
+    }
+    void junkSettingsFile()
+    {
+        QFETCH(QByteArray, junk);
+        testsupport::TempWorkDir dir;
+        const QByteArray file = junk + "\r\n[main]\r\nofst=12\r\n" + junk;
+        writeFile("windowscorvane.ini", file);
+        IniFile ini("windowscorvane.ini");
+        ini.ReadString("main", "ebId", "none");  // whatever the junk makes of it, no crash
+        QCOMPARE(ini.ReadInteger("main", "ofst", 30), 12);
+        ini.WriteString("main", "ofst", "7");
+        QCOMPARE(ini.ReadInteger("main", "ofst", 30), 7);
+        QByteArray expected = file;
+        expected.replace(junk.size() + 2, 17, "[main]\r\nofst=7\r\n");
+        QCOMPARE(readFile("windowscorvane.ini"), expected);
     }
 
     void siteHostOverrides()

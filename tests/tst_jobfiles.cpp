@@ -142,6 +142,13 @@ private slots:
         QCOMPARE(testsupport::readFile(kAckFile), QByteArray("2.31481481481481E-5"));
         WriteAckFile(FloatToText(0));
         QCOMPARE(testsupport::readFile(kAckFile), QByteArray("0"));
+
+        // An older job file that others could read does not lend them the new one.
+        testsupport::writeFile("BID-7-1.TDL", "old job");
+        QFile::setPermissions("BID-7-1.TDL", QFileDevice::Permissions(0x6644));
+        WriteJobFile("BID-7-1.TDL", ComposeBidJob({"Lamp", "1.5", "alice", "pw", "12.50", "7"}));
+        QCOMPARE(int(QFileInfo("BID-7-1.TDL").permissions() & 0x00FF), 0);
+        QVERIFY(testsupport::readFile("BID-7-1.TDL").endsWith("\r\npw\r\n12.50\r\n7"));
     }
 };
 

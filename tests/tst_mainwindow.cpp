@@ -194,10 +194,30 @@ private slots:
 
     // A grid file that exists but cannot be read is moved aside and reported, so that the
     // next save cannot write an empty grid over it; the start goes on as on a first run.
+    // A copy kept from an earlier run is never replaced: the new one gets a name of its own.
+    void unreadableGridFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");  // empty: a folder in its place
+        QTest::addColumn<bool>("earlierKept");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("folder") << QByteArray() << false << "Grid.grd.unreadable";
+        QTest::newRow("not a grid file")
+            << QByteArray("lamp 123456789\r\n") << false << "Grid.grd.unreadable";
+        QTest::newRow("one kept before")
+            << QByteArray("lamp 123456789\r\n") << true << "Grid.grd.unreadable-2";
+    }
     void unreadableGridFile()
     {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, earlierKept);
+        QFETCH(QString, kept);
         TempWorkDir dir;
-        QVERIFY(QDir().mkdir(kGridFile));
+        if (file.isEmpty())
+            QVERIFY(QDir().mkdir(kGridFile));
+        else
+            writeFile(kGridFile, file);
+        if (earlierKept)
+            writeFile("Grid.grd.unreadable", "earlier");
         writeFile(settings::kFileName, "[main]\r\nebId=someone\r\n");
         BrowserDouble browser;
         auto w = openWindow(&browser);
@@ -206,10 +226,40 @@ private slots:
         QVERIFY(w->tmr->isActive());
         QCOMPARE(w->edtEbId->text(), QStringLiteral("someone"));
         QCOMPARE(rec().errors.size(), 1);
-        QVERIFY(rec().errors.first().contains("Grid.grd.unreadable"));
-        QVERIFY(QFileInfo(kGridFile + QStringLiteral(".unreadable")).isDir());
+        QVERIFY2(rec().errors.first().startsWith(
+                     "The tracked auctions could not be read from \"Grid.grd\": "),
+                 qPrintable(rec().errors.first()));
+        QVERIFY2(rec().errors.first().endsWith(
+                     QStringLiteral("\nThe file has been kept as \"%1\".").arg(kept)),
+                 qPrintable(rec().errors.first()));
+        if (file.isEmpty())
+            QVERIFY(QFileInfo(kept).isDir());
+        else
+            QCOMPARE(readFile(kept), file);
+        if (earlierKept)
+            QCOMPARE(readFile("Grid.grd.unreadable"), QByteArray("earlier"));
         w->close();
         QCOMPARE(readFile(kGridFile), QByteArray(">>e<<\r\n"));
+    }
+
+    // Destroying the window moves the focus out of it after its own part is gone: the focus
+    // handler must not run then (it would reach members of an object that no longer is one;
+    // what it would do is seen in F1 coming back to the window's help action).
+    void destroyedWithFocusInGrid()
+    {
+        TempWorkDir dir;
+        BrowserDouble browser;
+        auto w = openWindow(&browser);
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->Grid->setFocus();
+        QTRY_VERIFY(w->Grid->hasFocus());
+        QCOMPARE(w->tmiHlp->shortcut(), QKeySequence());  // F1 is the grid's
+        QSignalSpy focusMoves(qApp, &QApplication::focusChanged);
+        QSignalSpy helpChanged(w->tmiHlp, &QAction::changed);
+        w.reset();
+        QVERIFY(!focusMoves.isEmpty());  // the focus did move while the window went
+        QVERIFY(!QApplication::focusWidget());
+        QCOMPARE(helpChanged.size(), 0);
     }
 
     // The utility form saves and loads the grid's rows: check marks are not stored, the list

@@ -7,6 +7,7 @@
 #include "endtimes.h"
 #include "errors.h"
 #include "gridcommands.h"
+#include "gridfile.h"
 #include "helplinks.h"
 #include "inifile.h"
 #include "itemtitle.h"
@@ -21,7 +22,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
@@ -111,6 +111,9 @@ TfrmMn::TfrmMn(Browser *browser, const Environment &environment, QWidget *parent
 
 TfrmMn::~TfrmMn()
 {
+    // The focus leaves the window while QWidget's destructor closes it, when this object is no
+    // longer a TfrmMn: the focus handler must not run then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     m_env.wakefulness->unavailable = nullptr;
     m_env.wakefulness->Release();
     qApp->removeEventFilter(this);
@@ -324,14 +327,12 @@ void TfrmMn::KeepUnreadableGrid(const FileError &error)
 {
     // The next save would write the (empty) grid over a file that may still hold the user's
     // auctions: move it aside first and say so.
-    const QString kept = trackedauction::kGridFile + QStringLiteral(".unreadable");
-    QFile::remove(kept);
-    const bool moved = QFile::rename(trackedauction::kGridFile, kept);
+    const QString kept = KeepUnreadableGridFile(trackedauction::kGridFile);
     m_env.messages->Error(
         QStringLiteral("The tracked auctions could not be read from \"%1\": %2\n%3")
             .arg(trackedauction::kGridFile, error.message(),
-                 moved ? QStringLiteral("The file has been kept as \"%1\".").arg(kept)
-                       : QStringLiteral("The file could not be moved aside either.")));
+                 !kept.isEmpty() ? QStringLiteral("The file has been kept as \"%1\".").arg(kept)
+                                 : QStringLiteral("The file could not be moved aside either.")));
 }
 
 void TfrmMn::readSettings()
