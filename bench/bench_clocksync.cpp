@@ -192,9 +192,9 @@ int main(int argc, char *argv[])
     std::printf(
         "(c) margin: mean %.1f ms, largest %.1f ms; error within the margin in %d of %d rounds\n",
         sumMargin / rounds, largestMargin, withinMargin, rounds);
-    std::printf(
-        "(c) probes: mean %.1f, most %d; time beyond (b) as it runs today: %+.0f ms on average\n",
-        double(sumProbes) / rounds, mostProbes, narrowed.meanMs() - midpoint.meanMs());
+    std::printf("(c) probes: mean %.1f, most %d; start-up time beyond (a), the one probe with its "
+                "pause: %+.0f ms on average\n",
+                double(sumProbes) / rounds, mostProbes, narrowed.meanMs() - original.meanMs());
     const bool pass = narrowed.largest < 50.0 && withinMargin == rounds;
     std::printf(
         "%s: the largest error of (c) must stay under 50 ms, and every error within its margin\n",
