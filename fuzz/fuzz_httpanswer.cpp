@@ -14,7 +14,10 @@ struct Outcome {
     QByteArray body;
     bool operator==(const Outcome &o) const
     {
-        return state == o.state && status == o.status && headers == o.headers && body == o.body;
+        // A failed answer's body is only what came before the failure, and how far that got
+        // depends on the pieces: the caller uses the body of a complete answer alone.
+        return state == o.state && status == o.status && headers == o.headers
+               && (state != HttpAnswerParser::State::Complete || body == o.body);
     }
 };
 
