@@ -57,21 +57,6 @@ qint64 nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-// Runs the event loop for ms milliseconds, or until done() holds (checked every poll ms).
-bool waitFor(int ms, const std::function<bool()> &done = {}, int poll = 100)
-{
-    const qint64 until = nowMs() + ms;
-    while (nowMs() < until) {
-        if (done && done())
-            return true;
-        QEventLoop loop;
-        QTimer::singleShot(int(std::min<qint64>(poll, until - nowMs())), Qt::PreciseTimer, &loop,
-                           &QEventLoop::quit);
-        loop.exec();
-    }
-    return done && done();
-}
-
 double median(std::vector<double> v)
 {
     if (v.empty())
@@ -208,18 +193,18 @@ AgentRun runKestrin(PracticeSiteProcess &site, int number, int bidInS, bool wait
     }
     MemorySampler sampler({agent.processId()});
 
-    run.ok = waitFor(
+    run.ok = runEventsFor(
         30000, [&] { return readStartup(site, startMs, item, &run); }, 100);
     if (run.ok && waitForBid) {
         const int untilBidMs = int(bidMomentMs - nowMs()) + 10000;
-        run.bidPlaced = waitFor(
+        run.bidPlaced = runEventsFor(
             untilBidMs, [&] { return bidFor(site.records(), item) != nullptr; }, 200);
         if (run.bidPlaced) {
             run.landingS = bidFor(site.records(), item)->secondsBeforeEnd - kBidOffsetS;
-            waitFor(1000);  // the confirmation page loads as well
+            runEventsFor(1000);  // the confirmation page loads as well
         }
     } else if (run.ok) {
-        waitFor(500);  // the bid page loads
+        runEventsFor(500);  // the bid page loads
     }
     sampler.stop();
     run.memory = sampler.peak();
@@ -378,7 +363,7 @@ int main(int argc, char *argv[])
     {
         // Brings the browser engine up before the schedule starts.
         TfrmMn warmUp(nullptr, jobfiles::kJobFile, g_environment);
-        waitFor(500);
+        runEventsFor(500);
     }
 
     // A new window every 3.3 s, its bid moment 10 to 13 s after its start, spread evenly over
@@ -449,7 +434,7 @@ int main(int argc, char *argv[])
                 QTimer::singleShot(int(w.startMs + 14500 - nowMs()), &app, close);
         });
     }
-    waitFor(int(windows.back().startMs + 16000 - nowMs()), {}, 1000);
+    runEventsFor(int(windows.back().startMs + 16000 - nowMs()), {}, 1000);
 
     const QList<SiteRecord> records = site.records();
     std::vector<double> delays, landings;

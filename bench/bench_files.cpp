@@ -6,39 +6,17 @@
 #include "testsupport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
+
+using testsupport::medianMs;
+using testsupport::reportFigure;
 
 namespace {
 
 const int kRuns = 5;
 const int kGridRows = 100000;
 const qsizetype kTenMegabytes = 10 * 1024 * 1024;
-
-double medianMs(const std::function<void()> &run)
-{
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-bool report(const char *what, double ms, double boundMs)
-{
-    const bool met = ms < boundMs;
-    std::printf("%-44s median %8.2f ms   bound < %.0f ms   %s\n", what, ms, boundMs,
-                met ? "met" : "MISSED");
-    return met;
-}
 
 // A settings file with the user's section after the junk, so that every read goes through it.
 void writeSettings(const QString &name, const QByteArray &junk)
@@ -65,24 +43,29 @@ int main(int argc, char *argv[])
         ini.ReadBool(QStringLiteral("main"), QStringLiteral("shwTip"), true);
     };
     writeSettings(ini.fileName(), QByteArray(kTenMegabytes, 'x'));
-    met &= report("settings: 3 reads past a 10 MB line", medianMs(readOptions), 500);
+    met &= reportFigure("settings: 3 reads past a 10 MB line", medianMs(kRuns, readOptions), 500);
     QByteArray junk(kTenMegabytes, Qt::Uninitialized);
     QRandomGenerator random(1);
     random.fillRange(reinterpret_cast<quint32 *>(junk.data()), junk.size() / 4);
     writeSettings(ini.fileName(), junk);
-    met &= report("settings: 3 reads past 10 MB of binary junk", medianMs(readOptions), 500);
+    met &= reportFigure("settings: 3 reads past 10 MB of binary junk", medianMs(kRuns, readOptions),
+                        500);
 
     QList<GridRow> rows;
     rows.reserve(kGridRows);
     for (int i = 0; i < kGridRows; ++i)
         rows.append(testsupport::AuctionRow(QString::number(110000000000LL + i), 39522.5 + i)
                         .description(QStringLiteral("Item number %1 with a description").arg(i)));
-    met &= report("grid: save 100,000 rows",
-                  medianMs([&] { SaveGridFile(QStringLiteral("Grid.grd"), rows); }), 1000);
-    met &= report("grid: load 100,000 rows", medianMs([&] {
-                      if (LoadGridFile(QStringLiteral("Grid.grd")).size() != kGridRows)
-                          std::exit(2);
-                  }),
-                  1000);
+    met &= reportFigure("grid: save 100,000 rows",
+                        medianMs(kRuns, [&] { SaveGridFile(QStringLiteral("Grid.grd"), rows); }),
+                        1000);
+    met &=
+        reportFigure("grid: load 100,000 rows",
+                     medianMs(kRuns,
+                              [&] {
+                                  if (LoadGridFile(QStringLiteral("Grid.grd")).size() != kGridRows)
+                                      std::exit(2);
+                              }),
+                     1000);
     return met ? 0 : 1;
 }

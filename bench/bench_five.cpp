@@ -43,21 +43,6 @@ qint64 nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-// Runs the event loop for ms milliseconds, or until done() holds (checked every poll ms).
-bool waitFor(qint64 ms, const std::function<bool()> &done = {}, int poll = 100)
-{
-    const qint64 until = nowMs() + ms;
-    while (nowMs() < until) {
-        if (done && done())
-            return true;
-        QEventLoop loop;
-        QTimer::singleShot(int(std::min<qint64>(poll, until - nowMs())), Qt::PreciseTimer, &loop,
-                           &QEventLoop::quit);
-        loop.exec();
-    }
-    return done && done();
-}
-
 qint64 epochMsOf(double moment)
 {
     return FromDateTime(moment).toMSecsSinceEpoch();
@@ -184,7 +169,7 @@ Run runAgents(PracticeSiteProcess &site, const QString &tag, const QList<int> &m
     }
 
     // All at once, as one scheduler check starts every due auction.
-    waitFor(startMs - nowMs());
+    runEventsFor(startMs - nowMs());
     const jobfiles::AgentStarter starter;
     for (Snipe &s : run.snipes) {
         s.startedMs = nowMs();
@@ -196,7 +181,7 @@ Run runAgents(PracticeSiteProcess &site, const QString &tag, const QList<int> &m
     }
     const int agents = int(run.snipes.size());
     QList<qint64> pids;
-    waitFor(
+    runEventsFor(
         5000,
         [&] {
             pids = processesIn(dir.path(), QStringLiteral("kestrin"));
@@ -214,8 +199,8 @@ Run runAgents(PracticeSiteProcess &site, const QString &tag, const QList<int> &m
         return true;
     };
     const qint64 lastMomentMs = run.snipes.back().bidMomentMs;
-    run.ok = waitFor(lastMomentMs - nowMs() + 15000, allAnswered, 200);
-    waitFor(1000);  // the confirmation pages load as well
+    run.ok = runEventsFor(lastMomentMs - nowMs() + 15000, allAnswered, 200);
+    runEventsFor(1000);  // the confirmation pages load as well
     sampler.stop();
     run.memory = sampler.peak();
 
@@ -228,7 +213,7 @@ Run runAgents(PracticeSiteProcess &site, const QString &tag, const QList<int> &m
     }
     // Each agent closes its window a while after its answer; none may stay behind.
     const qint64 answeredMs = nowMs();
-    if (waitFor(
+    if (runEventsFor(
             60000, [&] { return processesIn(dir.path(), QStringLiteral("kestrin")).isEmpty(); },
             200))
         run.endedAllMs = nowMs() - answeredMs;

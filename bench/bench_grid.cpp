@@ -11,11 +11,10 @@
 #include "trackedauction.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
+
+using testsupport::medianMs;
+using testsupport::reportFigure;
 
 namespace {
 
@@ -38,30 +37,6 @@ QList<GridRow> makeRows(double now, double minutesAhead = 0)
     return rows;
 }
 
-// Median of kRuns timed runs; prepare runs untimed before each.
-double medianMs(const std::function<void()> &prepare, const std::function<void()> &run,
-                int runs = kRuns)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-bool report(const char *what, double ms, double targetMs)
-{
-    const bool met = ms < targetMs;
-    std::printf("%-40s median %8.2f ms   target < %.0f ms   %s\n", what, ms, targetMs,
-                met ? "met" : "MISSED");
-    return met;
-}
-
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -77,25 +52,26 @@ int main(int argc, char *argv[])
 
     bool met = true;
     grid.setRows(rows);
-    met &= report(
+    met &= reportFigure(
         "save grid file",
-        medianMs([] {}, [&] { SaveGridFile(trackedauction::kGridFile, grid.gridRows()); }), 10.0);
-    met &= report("load grid file",
-                  medianMs([&] { grid.clear(); },
-                           [&] { grid.setRows(LoadGridFile(trackedauction::kGridFile)); }),
-                  10.0);
+        medianMs(kRuns, [&] { SaveGridFile(trackedauction::kGridFile, grid.gridRows()); }), 10.0);
+    met &= reportFigure("load grid file",
+                        medianMs(
+                            kRuns, [&] { grid.setRows(LoadGridFile(trackedauction::kGridFile)); },
+                            [&] { grid.clear(); }),
+                        10.0);
     if (grid.count() != kRows) {
         std::printf("load gave %d rows\n", grid.count());
         return 2;
     }
-    met &= report("Calc ends, every row changing",
-                  medianMs(
-                      [&] {
-                          for (int i = 0; i < kRows; ++i)
-                              grid.setSubItem(i, col::Ends, text::NotCalculated);
-                      },
-                      [&] { grid.refreshEnds(0, clock); }),
-                  10.0);
+    met &= reportFigure("Calc ends, every row changing",
+                        medianMs(
+                            kRuns, [&] { grid.refreshEnds(0, clock); },
+                            [&] {
+                                for (int i = 0; i < kRows; ++i)
+                                    grid.setSubItem(i, col::Ends, text::NotCalculated);
+                            }),
+                        10.0);
 
     // A scheduler tick with nothing due: every bid moment lies more than six minutes ahead and
     // "ends" already shows the time left, as on every tick but the first.
@@ -106,8 +82,8 @@ int main(int argc, char *argv[])
         return ChooseNextAuction(grid.rows(), clock.Now());
     };
     grid.setRows(waiting);
-    report("first tick after a load (numbers read)", medianMs([] {}, [&] { tick(); }, 1), 10.0);
-    met &= report("scheduler tick, nothing due", medianMs([] {}, [&] { tick(); }, 31), 1.0);
+    reportFigure("first tick after a load (numbers read)", medianMs(1, [&] { tick(); }), 10.0);
+    met &= reportFigure("scheduler tick, nothing due", medianMs(31, [&] { tick(); }), 1.0);
     if (tick().launchDue) {
         std::printf("the tick found a row due\n");
         return 2;

@@ -5,13 +5,19 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
+#include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <sys/types.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -148,6 +154,44 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(bytes);
+}
+
+bool runEventsFor(qint64 ms, const std::function<bool()> &done, int poll)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < ms) {
+        if (done && done())
+            return true;
+        QEventLoop loop;
+        QTimer::singleShot(int(qMin<qint64>(poll, ms - elapsed.elapsed())), Qt::PreciseTimer, &loop,
+                           &QEventLoop::quit);
+        loop.exec();
+    }
+    return done && done();
+}
+
+double medianMs(int runs, const std::function<void()> &run, const std::function<void()> &prepare)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times.empty() ? 0.0 : times[times.size() / 2];
+}
+
+bool reportFigure(const char *what, double ms, double targetMs)
+{
+    const bool met = ms < targetMs;
+    std::printf("%-44s median %8.2f ms   target < %.0f ms   %s\n", what, ms, targetMs,
+                met ? "met" : "MISSED");
+    return met;
 }
 
 }  // namespace testsupport

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <optional>
 
 namespace testsupport {
@@ -110,5 +111,15 @@ QList<qint64> processesIn(const QString &dir, const QString &program);
 // started through the tracker's own code run detached and would otherwise stay).
 int killProcessesIn(const QString &dir, const QString &program);
 void writeFile(const QString &path, const QByteArray &bytes);
+
+// Runs the event loop for ms milliseconds, or until done() holds (checked every poll ms); what
+// done() says at the end. For the benchmarks, which have no QTest to wait with.
+bool runEventsFor(qint64 ms, const std::function<bool()> &done = {}, int poll = 100);
+
+// The median of runs timed runs of run, in milliseconds; prepare runs untimed before each.
+double medianMs(int runs, const std::function<void()> &run,
+                const std::function<void()> &prepare = {});
+// Prints a benchmark's figure beside its target; true when the target is met.
+bool reportFigure(const char *what, double ms, double targetMs);
 
 }  // namespace testsupport

@@ -830,41 +830,36 @@ void TfrmMn::tmrTimer()
 
 void TfrmMn::LaunchKestrinNowOverride1Click()
 {
-    guarded([this] {
-        const int row = SelectedRow();
-        if (row < 0) {
-            m_env.messages->Message(kSelectAnItem);
-            return;
-        }
-        const TrackedAuction &auction = Auctions->row(row);
-        QString reason;
-        if (!StartAgentFor(row,
-                           BidJobForRow(auction, auction.subItem(col::BidMoment), edtEbId->text(),
-                                        edtEbPswrd->text()),
-                           &reason))
-            m_env.messages->Error(reason);
-    });
+    guarded([this] { StartAgentForSelected(false); });
 }
 
 void TfrmMn::RehearseSnipe1Click()
 {
     guarded([this] {
-        const int row = SelectedRow();
-        if (row < 0) {
-            m_env.messages->Message(kSelectAnItem);
-            return;
-        }
-        const TrackedAuction &auction = Auctions->row(row);
-        QString reason;
-        if (!StartAgentFor(row,
-                           BidJobForRow(auction, auction.subItem(col::BidMoment), edtEbId->text(),
-                                        edtEbPswrd->text()),
-                           &reason, true)) {
-            m_env.messages->Error(reason);
-            return;
-        }
-        Auctions->setStatusNote(auction.auctionId(), QStringLiteral("rehearsing"));
+        const int row = StartAgentForSelected(true);
+        if (row >= 0)
+            Auctions->setStatusNote(Auctions->row(row).auctionId(), QStringLiteral("rehearsing"));
     });
+}
+
+// The launch by hand, for a bid or a rehearsal: the selected row's job, now.
+int TfrmMn::StartAgentForSelected(bool rehearse)
+{
+    const int row = SelectedRow();
+    if (row < 0) {
+        m_env.messages->Message(kSelectAnItem);
+        return -1;
+    }
+    const TrackedAuction &auction = Auctions->row(row);
+    QString reason;
+    if (!StartAgentFor(row,
+                       BidJobForRow(auction, auction.subItem(col::BidMoment), edtEbId->text(),
+                                    edtEbPswrd->text()),
+                       &reason, rehearse)) {
+        m_env.messages->Error(reason);
+        return -1;
+    }
+    return row;
 }
 
 void TfrmMn::btnAddClick()

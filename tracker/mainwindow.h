@@ -157,6 +157,8 @@ private:
     // reason when that failed.
     bool StartAgentFor(int row, const jobfiles::BidJob &job, QString *reason,
                        bool rehearsal = false);
+    // The selected row's agent, started by hand; its row, or -1 after telling the user why not.
+    int StartAgentForSelected(bool rehearse);
     // A new amount (0: called off) for the agent that already works for the row's auction, if
     // one does; too close to the bid moment, the user is told that it comes too late.
     void TellRunningAgent(const TrackedAuction &row, const QString &amount);
