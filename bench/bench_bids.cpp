@@ -315,7 +315,7 @@ int main(int argc, char *argv[])
     UtilityForm utility;
 
     PracticeSiteProcess site;
-    if (!site.start({QStringLiteral("--zone"), QString::fromUtf8(QTimeZone::systemTimeZoneId())})) {
+    if (!site.startInLocalZone()) {
         std::fprintf(stderr, "bench_bids: the practice site did not start\n%s\n",
                      site.stderrOutput().constData());
         return 2;

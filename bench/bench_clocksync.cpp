@@ -19,7 +19,6 @@
 #include <QNetworkProxy>
 #include <QRandomGenerator>
 #include <QThread>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -62,10 +61,9 @@ int main(int argc, char *argv[])
     const double truth = -siteAhead * kOneSecond;  // local minus site
 
     testsupport::PracticeSiteProcess site;
-    if (!site.start({QStringLiteral("--offset"), QString::number(siteAhead),
-                     QStringLiteral("--latency"), QString::number(latencyMs),
-                     QStringLiteral("--jitter"), QString::number(jitterMs),
-                     QStringLiteral("--zone"), QString::fromUtf8(QTimeZone::systemTimeZoneId())})) {
+    if (!site.startInLocalZone({QStringLiteral("--offset"), QString::number(siteAhead),
+                                QStringLiteral("--latency"), QString::number(latencyMs),
+                                QStringLiteral("--jitter"), QString::number(jitterMs)})) {
         std::fprintf(stderr, "bench_clocksync: the practice site did not start\n%s\n",
                      site.stderrOutput().constData());
         return 2;

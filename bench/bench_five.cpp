@@ -290,7 +290,7 @@ int main(int argc, char *argv[])
     const int sampleMs = std::max(10, parser.value(sampleOpt).toInt());
 
     PracticeSiteProcess site;
-    if (!site.start({QStringLiteral("--zone"), QString::fromUtf8(QTimeZone::systemTimeZoneId())})) {
+    if (!site.startInLocalZone()) {
         std::fprintf(stderr, "bench_five: the practice site did not start\n%s\n",
                      site.stderrOutput().constData());
         return 2;

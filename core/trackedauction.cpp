@@ -35,6 +35,15 @@ void TrackedAuction::setSubItem(int n, const QString &text)
         m_numbers[slot] = CachedNumber();
 }
 
+QString TrackedAuction::shownName(bool sentenceStart) const
+{
+    const QString description = subItem(col::Description);
+    if (!description.isEmpty())
+        return description;
+    return (sentenceStart ? QStringLiteral("Auction %1") : QStringLiteral("auction %1"))
+        .arg(auctionId());
+}
+
 bool TrackedAuction::number(int n, double *value) const
 {
     CachedNumber &cached = m_numbers[cacheSlot(n)];

@@ -76,6 +76,9 @@ public:
     void setSubItem(int n, const QString &text);
     int subItemCount() const { return int(m_row.subItems.size()); }
     const GridRow &gridRow() const { return m_row; }
+    // The auction as the user knows it: its description, or "auction <id>" when it has none
+    // ("Auction <id>" to begin a sentence).
+    QString shownName(bool sentenceStart = false) const;
 
     bool checked = false;
 

@@ -1,7 +1,13 @@
 #include "watchdog.h"
 
 #include "datetime.h"
+#include "jobfiles.h"
 #include "journal.h"
+
+bool LaunchWatch::agentRunning() const
+{
+    return pid <= 0 || jobfiles::AgentStarter::IsRunning(pid);
+}
 
 QString SnipeRisk(const TrackedAuction &row, const LaunchWatch &launch, double now,
                   bool agentRunning)

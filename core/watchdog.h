@@ -13,6 +13,10 @@ struct LaunchWatch {
     bool rehearsal = false;
     QSet<QString> events;  // what its agent has written to the journal since
     QSet<QString> warned;  // the risks already told
+
+    // Whether its agent may still be at work; one started without a known process id counts
+    // as running until the journal says otherwise.
+    bool agentRunning() const;
 };
 
 // The reason the snipe is at risk, or the empty text. The agent has a minute before the bid

@@ -33,12 +33,6 @@ void DesktopNotifier::notify(const QString &summary, const QString &body)
         askCapabilities();
 }
 
-void DesktopNotifier::notifyAuction(const QString &auctionId, const QString &description,
-                                    const QString &outcome)
-{
-    notify(tr("Auction %1: %2").arg(auctionId, outcome), description);
-}
-
 // Whether the body may carry markup depends on the service, so its capabilities are asked
 // once before the first notification goes out.
 void DesktopNotifier::askCapabilities()

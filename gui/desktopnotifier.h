@@ -16,9 +16,6 @@ public:
     // Shows one notification under the application name "Corvane" with the icon "corvane".
     // The body is plain text; it is escaped when the service reads markup.
     void notify(const QString &summary, const QString &body);
-    // The summary names the auction and the outcome; the body is the item's description.
-    void notifyAuction(const QString &auctionId, const QString &description,
-                       const QString &outcome);
 
     // Why the last attempt failed; empty while notifications get through.
     QString statusText() const { return m_status; }

@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <QTimer>
 #include <QUrl>
 
@@ -59,6 +60,13 @@ bool PracticeSiteProcess::start(const QStringList &extraArgs)
         m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
     }
     return false;
+}
+
+bool PracticeSiteProcess::startInLocalZone(const QStringList &extraArgs)
+{
+    return start(
+        QStringList{QStringLiteral("--zone"), QString::fromUtf8(QTimeZone::systemTimeZoneId())}
+        + extraArgs);
 }
 
 void PracticeSiteProcess::stop()

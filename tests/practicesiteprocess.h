@@ -34,6 +34,9 @@ public:
 
     // Starts it with --port 0 plus extraArgs; true once it is listening.
     bool start(const QStringList &extraArgs = {});
+    // The same, with the site's clock shown in this machine's zone: the moments the programs
+    // compute are local wall-clock time, so offsets come out as the clocks' difference alone.
+    bool startInLocalZone(const QStringList &extraArgs = {});
     void stop();
     bool isRunning() const;
 

@@ -9,7 +9,6 @@
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
-#include <QTimeZone>
 #include <QtTest>
 
 using testsupport::PracticeSiteProcess;
@@ -41,10 +40,9 @@ private:
 void TestAgentProbe::initTestCase()
 {
     // The site shows its clock in our own zone, so the offset is the clocks' difference alone.
-    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-    QVERIFY2(m_site.start({QStringLiteral("--offset"), QString::number(kSiteAheadSeconds),
-                           QStringLiteral("--zone"), zone}),
-             m_site.stderrOutput().constData());
+    QVERIFY2(
+        m_site.startInLocalZone({QStringLiteral("--offset"), QString::number(kSiteAheadSeconds)}),
+        m_site.stderrOutput().constData());
     QVERIFY(QFileInfo(testsupport::binPath(QStringLiteral("kestrin"))).isExecutable());
 }
 

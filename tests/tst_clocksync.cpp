@@ -12,7 +12,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QSet>
-#include <QTimeZone>
 #include <QTimer>
 #include <QtTest>
 
@@ -318,10 +317,9 @@ void TestClockSync::measurementAgainstPracticeSite()
 {
     const double siteAhead = 37.4;
     testsupport::PracticeSiteProcess site;
-    QVERIFY2(site.start({QStringLiteral("--offset"), QString::number(siteAhead),
-                         QStringLiteral("--latency"), QStringLiteral("40"),
-                         QStringLiteral("--jitter"), QStringLiteral("20"), QStringLiteral("--zone"),
-                         QString::fromUtf8(QTimeZone::systemTimeZoneId())}),
+    QVERIFY2(site.startInLocalZone({QStringLiteral("--offset"), QString::number(siteAhead),
+                                    QStringLiteral("--latency"), QStringLiteral("40"),
+                                    QStringLiteral("--jitter"), QStringLiteral("20")}),
              site.stderrOutput().constData());
     QNetworkAccessManager nam;
     nam.setProxy(QNetworkProxy::NoProxy);

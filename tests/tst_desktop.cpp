@@ -434,8 +434,8 @@ private slots:
         QSignalSpy sent(&notifier, &DesktopNotifier::sent);
         QSignalSpy unavailable(&notifier, &DesktopNotifier::unavailable);
         // Both go out before the service has said what it can do; neither may be lost.
-        notifier.notifyAuction("123456789", "Brass lamp & <shade>", "bid agent started");
-        notifier.notifyAuction("987654321", "Oak desk", "bid agent did not start");
+        notifier.notify("Auction 123456789: bid agent started", "Brass lamp & <shade>");
+        notifier.notify("Auction 987654321: bid agent did not start", "Oak desk");
         QCOMPARE(service.calls.size(), 0);  // nothing waits for the bus
 
         QTRY_COMPARE(sent.size(), 2);
@@ -480,14 +480,14 @@ private slots:
         DesktopNotifier notifier(setup == "no bus" ? noBus() : connection());
         QSignalSpy unavailable(&notifier, &DesktopNotifier::unavailable);
         QSignalSpy sent(&notifier, &DesktopNotifier::sent);
-        notifier.notifyAuction("123", "Lamp", "bid agent started");
+        notifier.notify("Auction 123: bid agent started", "Lamp");
         QCOMPARE(unavailable.size(), 0);  // told through the event loop, never from the call
         QTRY_COMPARE(unavailable.size(), 1);
         const QString message = unavailable.at(0).at(0).toString();
         QVERIFY2(message.contains("unavailable") && message.contains(detail), qPrintable(message));
         QCOMPARE(notifier.statusText(), message);
 
-        notifier.notifyAuction("456", "Desk", "bid agent started");
+        notifier.notify("Auction 456: bid agent started", "Desk");
         notifier.notify("Corvane", "again");
         QTest::qWait(300);
         QCOMPARE(unavailable.size(), 1);

@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTimeZone>
 #include <QtTest>
 
 using namespace testsupport;
@@ -33,8 +32,7 @@ private slots:
         ProcessReaper reaper(dir.path(), "kestrin");
         PracticeSiteProcess site;
         // The site shows its clock in our zone and in step with ours, so the clock offset is 0.
-        QVERIFY(site.start({"--zone", QString::fromLatin1(QTimeZone::systemTimeZoneId()), "--user",
-                            "alice", "--password", "s3cret pass"}));
+        QVERIFY(site.startInLocalZone({"--user", "alice", "--password", "s3cret pass"}));
         site.writeHostOverrides("windowscorvane.ini");
         const int bidOffset = 30;
         const QString item = site.createAuction("Fountain pen", bidOffset + 22);

@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabWidget>
-#include <QTimeZone>
 #include <QtTest>
 
 using namespace testsupport;
@@ -37,8 +36,7 @@ private slots:
         TempWorkDir dir;
         ProcessReaper reaper(dir.path(), "kestrin");
         PracticeSiteProcess site;
-        QVERIFY(site.start({"--offset", "37.4", "--latency", "40", "--jitter", "20", "--zone",
-                            QString::fromLatin1(QTimeZone::systemTimeZoneId())}));
+        QVERIFY(site.startInLocalZone({"--offset", "37.4", "--latency", "40", "--jitter", "20"}));
         site.writeHostOverrides("windowscorvane.ini");
         writeNoTips();
 
@@ -120,7 +118,7 @@ private slots:
         TempWorkDir dir;
         ProcessReaper reaper(dir.path(), "kestrin");
         PracticeSiteProcess site;
-        QVERIFY(site.start({"--zone", QString::fromLatin1(QTimeZone::systemTimeZoneId())}));
+        QVERIFY(site.startInLocalZone());
         site.writeHostOverrides("windowscorvane.ini");
         writeNoTips();
         const QString item = site.createAuction("Brass telescope", 600);

@@ -13,7 +13,6 @@
 #include "settings.h"
 #include "testsupport.h"
 
-#include <QTimeZone>
 #include <QtTest>
 
 using namespace testsupport;
@@ -52,8 +51,7 @@ private slots:
         TempWorkDir dir;
         ProcessReaper reaper(dir.path(), "kestrin");
         PracticeSiteProcess site;
-        QVERIFY(site.start({"--zone", QString::fromLatin1(QTimeZone::systemTimeZoneId()), "--user",
-                            "alice", "--password", "pw"}));
+        QVERIFY(site.startInLocalZone({"--user", "alice", "--password", "pw"}));
         site.writeHostOverrides(settings::kFileName);
         const int bidOffset = 30;
         const double bidIn = 40;
@@ -133,8 +131,7 @@ private slots:
         TempWorkDir dir;
         ProcessReaper reaper(dir.path(), "kestrin");
         PracticeSiteProcess site;
-        QVERIFY(site.start({"--zone", QString::fromLatin1(QTimeZone::systemTimeZoneId()), "--user",
-                            "alice", "--password", "pw"}));
+        QVERIFY(site.startInLocalZone({"--user", "alice", "--password", "pw"}));
         site.writeHostOverrides(settings::kFileName);
         const QString item = site.createAuction("Fountain pen", 40);
         TfrmMn main(nullptr, env.withSystemClock());

@@ -22,7 +22,6 @@
 #include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
-#include <QTimeZone>
 #include <QtTest>
 
 using namespace testsupport;
@@ -128,7 +127,7 @@ private slots:
         TempWorkDir dir;
         ProcessReaper reaper(dir.path(), "kestrin");
         PracticeSiteProcess site;
-        QVERIFY(site.start({"--zone", QString::fromLatin1(QTimeZone::systemTimeZoneId())}));
+        QVERIFY(site.startInLocalZone());
         site.writeHostOverrides(settings::kFileName);
         const QString item = site.createAuction("Pocket watch", 90);
         QVERIFY(!item.isEmpty());
@@ -160,8 +159,7 @@ private slots:
         TempWorkDir dir;
         ProcessReaper reaper(dir.path(), "kestrin");
         PracticeSiteProcess site;
-        QVERIFY(site.start({"--zone", QString::fromLatin1(QTimeZone::systemTimeZoneId()), "--user",
-                            "alice", "--password", "pw"}));
+        QVERIFY(site.startInLocalZone({"--user", "alice", "--password", "pw"}));
         site.writeHostOverrides(settings::kFileName);
         const int bidOffset = 30;
         const QStringList titles = {QString("Lamp\u2028shade"), "Vintage eBayTime clock"};

@@ -657,11 +657,8 @@ void TfrmMn::ReadJournal()
         if (!news || row < 0)
             continue;
         const TrackedAuction &auction = Auctions->row(row);
-        const QString name = auction.subItem(col::Description).isEmpty()
-                                 ? QStringLiteral("Auction %1").arg(auction.auctionId())
-                                 : auction.subItem(col::Description);
         m_env.notifications->Notify(
-            QStringLiteral("%1: %2").arg(name, Auctions->statusText(row)),
+            QStringLiteral("%1: %2").arg(auction.shownName(true), Auctions->statusText(row)),
             QStringLiteral("Auction %1, bid amount %2").arg(auction.auctionId(), entry.amount));
     }
 }
@@ -673,16 +670,13 @@ void TfrmMn::CheckSnipesAtRisk()
         const int row = Auctions->indexOfCaption(it.key());
         if (row < 0)
             continue;
-        const bool running = it->pid <= 0 || jobfiles::AgentStarter::IsRunning(it->pid);
-        const QString reason = SnipeRisk(Auctions->row(row), *it, now, running);
+        const QString reason = SnipeRisk(Auctions->row(row), *it, now, it->agentRunning());
         if (reason.isEmpty() || it->warned.contains(reason))
             continue;
         it->warned.insert(reason);
         const TrackedAuction &auction = Auctions->row(row);
-        const QString name = auction.subItem(col::Description).isEmpty()
-                                 ? QStringLiteral("auction %1").arg(auction.auctionId())
-                                 : auction.subItem(col::Description);
-        const QString note = QStringLiteral("snipe at risk: %1, %2").arg(name, reason);
+        const QString note =
+            QStringLiteral("snipe at risk: %1, %2").arg(auction.shownName(), reason);
         Auctions->setStatusNote(auction.auctionId(), note);
         m_env.notifications->Notify(note, QStringLiteral("Auction %1").arg(auction.auctionId()));
     }
@@ -705,8 +699,7 @@ void TfrmMn::KeepAwakeWhileSnipesWait()
         } else {
             // Launched in this run: until its agent has ended.
             const auto watch = m_launches.constFind(row.auctionId());
-            needed = watch != m_launches.constEnd() && !watch->rehearsal
-                     && (watch->pid <= 0 || jobfiles::AgentStarter::IsRunning(watch->pid))
+            needed = watch != m_launches.constEnd() && !watch->rehearsal && watch->agentRunning()
                      && !Auctions->runningJobFile(row.auctionId()).isEmpty();
         }
         if (needed && (!first || bid < firstBid)) {
@@ -720,12 +713,9 @@ void TfrmMn::KeepAwakeWhileSnipesWait()
         return;
     }
     m_awakeFor = first->auctionId();
-    const QString name = first->subItem(col::Description).isEmpty()
-                             ? QStringLiteral("auction %1").arg(first->auctionId())
-                             : first->subItem(col::Description);
-    m_env.wakefulness->Hold(
-        QStringLiteral("Corvane bids on %1 at %2")
-            .arg(name, FromDateTime(firstBid).time().toString(QStringLiteral("HH:mm:ss"))));
+    m_env.wakefulness->Hold(QStringLiteral("Corvane bids on %1 at %2")
+                                .arg(first->shownName(), FromDateTime(firstBid).time().toString(
+                                                             QStringLiteral("HH:mm:ss"))));
 }
 
 void TfrmMn::TellRunningAgent(const TrackedAuction &row, const QString &amount)
@@ -736,15 +726,17 @@ void TfrmMn::TellRunningAgent(const TrackedAuction &row, const QString &amount)
     double bid = 0;
     if (!row.bidMoment(&bid))
         return;
+    // The agent reads a change no later than this before its bid moment.
+    const int kLastChangeSeconds = 10;
     const double secondsLeft = (bid - m_env.clock->Now()) * 86400.0;
-    if (secondsLeft < 10) {
+    if (secondsLeft < kLastChangeSeconds) {
         m_env.messages->Message(
             QStringLiteral(
                 "The change comes too late for auction %1 (%2): its bid agent is already "
                 "confirming the bid, %3 seconds before the end or less. The agent goes on "
                 "with the amount it had.")
                 .arg(row.auctionId(), row.subItem(col::Description))
-                .arg(10));
+                .arg(kLastChangeSeconds));
         return;
     }
     WriteWholeFile(jobfiles::ChangeFileName(jobFile), ToNarrow(amount), FileAccess::OwnerOnly);
