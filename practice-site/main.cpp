@@ -94,17 +94,18 @@ int main(int argc, char *argv[])
         site.addAuction(value.left(bar), seconds);
     }
     if (parser.isSet(demoOpt)) {
-        // Some rivals and a reserve, so that a demo snipe can win, lose or miss the reserve.
+        // Some rivals and a reserve, so that a demo snipe can win, lose or miss the reserve;
+        // rivals from before the start have bid already.
         using practicesite::AuctionTerms;
         using practicesite::Rival;
         AuctionTerms lamp;
-        lamp.rivals = {Rival{650, 5 * 60, QString()}, Rival{900, 20, QString()}};
+        lamp.rivals = {Rival{650, 10 * 60, QString()}, Rival{900, 20, QString()}};
         AuctionTerms telescope;
         telescope.reserve = 4000;
-        telescope.rivals = {Rival{2500, 9 * 60, QString()}};
+        telescope.rivals = {Rival{2500, 15 * 60, QString()}};
         AuctionTerms pen;
         pen.start = 500;
-        pen.rivals = {Rival{1200, 15 * 60, QString()}, Rival{3100, 45, QString()}};
+        pen.rivals = {Rival{1200, 25 * 60, QString()}, Rival{3100, 45, QString()}};
         site.addAuction(QStringLiteral("Desk lamp"), 8 * 60, lamp);
         site.addAuction(QStringLiteral("Brass telescope"), 12 * 60, telescope);
         site.addAuction(QStringLiteral("Fountain pen"), 20 * 60, pen);

@@ -214,6 +214,7 @@ private slots:
     void rivalBidsPlacedNow();
     void badAuctionTermsRefused_data();
     void badAuctionTermsRefused();
+    void demoAuctionsHaveRivalsAndAReserve();
 
 private:
     PracticeSiteProcess m_site;  // --offset 37 --zone UTC
@@ -971,6 +972,23 @@ void TestPracticeSite::badAuctionTermsRefused()
         m_site.get("/admin/auctions/new?title=Bad&ends_in=600" + query, &status);
     QCOMPARE(status, 400);
     QVERIFY2(body.contains(" must be "), body.constData());
+}
+
+void TestPracticeSite::demoAuctionsHaveRivalsAndAReserve()
+{
+    PracticeSiteProcess demo;
+    QVERIFY2(demo.start({QStringLiteral("--demo")}), demo.stderrOutput().constData());
+    const auto lines = [&demo](qint64 item) {
+        return biddingLines(
+            demo.get(QStringLiteral("/ws/eBayISAPI.dll?ViewItem&item=%1").arg(item)));
+    };
+    const qint64 first = practicesite::PracticeSite::FirstItem;
+    QCOMPARE(lines(first), QStringList({"Current price: 1.00", "Bids: 1", "High bidder: r***1"}));
+    QCOMPARE(lines(first + 1), QStringList({"Current price: 1.00", "Bids: 1", "High bidder: r***1",
+                                            "Reserve not met"}));
+    QCOMPARE(lines(first + 2),
+             QStringList({"Current price: 5.00", "Bids: 1", "High bidder: r***1"}));
+    QCOMPARE(lines(first + 3), QStringList({"Current price: 1.00", "Bids: 0"}));
 }
 
 QTEST_GUILESS_MAIN(TestPracticeSite)
