@@ -68,7 +68,8 @@ private slots:
     void timingOfTheExchange();
 
 private:
-    // One fetch, waited for as the caller's continuation would be.
+    // One fetch, waited for as the caller's continuation would be; one that does not end fails
+    // the test.
     QString fetch(const QString &url)
     {
         QString text;
@@ -77,16 +78,18 @@ private:
             text = t;
             done = true;
         });
-        if (!QTest::qWaitFor([&] { return done; }, 60000))
-            qWarning("the fetch of %s did not end", qPrintable(url));
+        waitFor(done, qPrintable(QStringLiteral("the fetch of %1 did not end").arg(url)));
         return text;
     }
     void getButtonClick()
     {
         bool done = false;
         m_form->GetButtonClick([&] { done = true; });
-        if (!QTest::qWaitFor([&] { return done; }, 60000))
-            qWarning("the request did not end");
+        waitFor(done, "the request did not end");
+    }
+    static void waitFor(const bool &done, const char *failure)
+    {
+        QVERIFY2(QTest::qWaitFor([&] { return done; }, 60000), failure);
     }
 
     PracticeSiteProcess m_site;

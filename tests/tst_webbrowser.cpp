@@ -42,22 +42,21 @@ public:
     }
 
 private:
+    // An answer from inside the call, or none at all, fails the test.
     template <typename T, typename Call> T wait(Call call)
     {
         T value{};
         bool answered = false;
-        bool early = true;
         call(Browser::Reply<T>([&](T v) {
             value = v;
             answered = true;
-            if (early)
-                qWarning("answered from inside the call");
         }));
-        early = false;
-        if (!QTest::qWaitFor([&] { return answered; }, 10000))
-            qWarning("no answer");
+        check(!answered, "answered from inside the call");
+        check(QTest::qWaitFor([&] { return answered; }, 10000), "no answer within 10 s");
         return value;
     }
+    // QVERIFY returns from the function it is in, which must return nothing.
+    static void check(bool ok, const char *failure) { QVERIFY2(ok, failure); }
 
     WebBrowser &m_browser;
 };
