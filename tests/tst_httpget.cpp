@@ -641,6 +641,14 @@ void TestHttpGet::parserAccepts_data()
     QTest::newRow("body at its limit")
         << QByteArray("HTTP/1.0 200 OK\r\n\r\n0123456789abcdef") << 200 << "OK" << QStringList{}
         << QByteArray("0123456789abcdef");
+    QTest::newRow("chunk at the body limit")
+        << kChunkedHead + "10\r\n0123456789abcdef\r\n0\r\n\r\n"
+        << 200 << "OK" << QStringList{"Transfer-Encoding: chunked"}
+        << QByteArray("0123456789abcdef");
+    QTest::newRow("chunks up to the body limit")
+        << kChunkedHead + "9\r\n012345678\r\n7\r\n9abcdef\r\n0\r\nT: 1\r\n\r\n"
+        << 200 << "OK" << QStringList{"Transfer-Encoding: chunked"}
+        << QByteArray("0123456789abcdef");
     QTest::newRow("no reason") << QByteArray("HTTP/1.1 200\r\n\r\nx") << 200 << "" << QStringList{}
                                << QByteArray("x");
     QTest::newRow("interim answer skipped")
