@@ -10,6 +10,9 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <memory>
+#include <optional>
+
 using testsupport::PracticeSiteProcess;
 using testsupport::TempWorkDir;
 
@@ -72,24 +75,22 @@ private:
     // the test.
     QString fetch(const QString &url)
     {
-        QString text;
-        bool done = false;
-        m_form->FetchPage(url, [&](const QString &t) {
-            text = t;
-            done = true;
-        });
-        waitFor(done, qPrintable(QStringLiteral("the fetch of %1 did not end").arg(url)));
-        return text;
+        // Shared with the continuation, which may still come after a wait that gave up.
+        const auto text = std::make_shared<std::optional<QString>>();
+        m_form->FetchPage(url, [text](const QString &t) { *text = t; });
+        waitFor([text] { return text->has_value(); },
+                qPrintable(QStringLiteral("the fetch of %1 did not end").arg(url)));
+        return text->value_or(QString());
     }
     void getButtonClick()
     {
-        bool done = false;
-        m_form->GetButtonClick([&] { done = true; });
-        waitFor(done, "the request did not end");
+        const auto done = std::make_shared<bool>(false);
+        m_form->GetButtonClick([done] { *done = true; });
+        waitFor([done] { return *done; }, "the request did not end");
     }
-    static void waitFor(const bool &done, const char *failure)
+    static void waitFor(const std::function<bool()> &done, const char *failure)
     {
-        QVERIFY2(QTest::qWaitFor([&] { return done; }, 60000), failure);
+        QVERIFY2(QTest::qWaitFor(done, 60000), failure);
     }
 
     PracticeSiteProcess m_site;

@@ -8,6 +8,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+#include <optional>
+
 using testsupport::PracticeSiteProcess;
 
 namespace {
@@ -45,15 +48,12 @@ private:
     // An answer from inside the call, or none at all, fails the test.
     template <typename T, typename Call> T wait(Call call)
     {
-        T value{};
-        bool answered = false;
-        call(Browser::Reply<T>([&](T v) {
-            value = v;
-            answered = true;
-        }));
-        check(!answered, "answered from inside the call");
-        check(QTest::qWaitFor([&] { return answered; }, 10000), "no answer within 10 s");
-        return value;
+        // Shared with the reply, which may still come after a wait that gave up.
+        const auto answer = std::make_shared<std::optional<T>>();
+        call(Browser::Reply<T>([answer](T v) { *answer = v; }));
+        check(!answer->has_value(), "answered from inside the call");
+        check(QTest::qWaitFor([&] { return answer->has_value(); }, 10000), "no answer within 10 s");
+        return answer->value_or(T{});
     }
     // QVERIFY returns from the function it is in, which must return nothing.
     static void check(bool ok, const char *failure) { QVERIFY2(ok, failure); }
