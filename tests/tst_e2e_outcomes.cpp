@@ -144,7 +144,8 @@ private slots:
         main.RehearseSnipe1Click();
         QTRY_VERIFY_WITH_TIMEOUT(eventsOf(item).contains(journal::Rehearsed), 30000);
         QVERIFY(eventsOf(item).contains(journal::SignedIn));
-        QTest::qWait(3000);
+        // Once its agent has closed, nothing more can reach the site.
+        QTRY_COMPARE_WITH_TIMEOUT(processesIn(dir.path(), "kestrin").size(), 0, 60000);
         QVERIFY(!bidsBy(site).contains(item));
         QVERIFY(!eventsOf(item).contains(journal::Confirmed));
         main.ReadJournal();
