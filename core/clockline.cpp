@@ -39,7 +39,7 @@ QString HoursAndMinutes(double seconds)
 ClockSplit SplitClockOffset(double offsetSeconds)
 {
     const double zone = std::round(offsetSeconds / kQuarterHour) * kQuarterHour;
-    if (qAbs(offsetSeconds - zone) > kZoneSlackSeconds)
+    if (qAbs(offsetSeconds - zone) > kZoneSlackSeconds || qAbs(zone) > kWidestZoneSeconds)
         return {0, offsetSeconds};
     return {zone, offsetSeconds - zone};
 }

@@ -9,13 +9,14 @@ struct Entry;
 }
 
 // The offset split into whole quarter hours of time zone and the clock's own remainder, both in
-// seconds, ours minus the site's. An offset more than kZoneSlack from every quarter hour
-// cannot be told apart: it is all the clock's.
+// seconds, ours minus the site's. An offset more than kZoneSlack from every quarter hour, or
+// beyond the 26 hours that separate the farthest zones, cannot be a zone: it is all the clock's.
 struct ClockSplit {
     double zoneSeconds = 0;
     double clockSeconds = 0;
 };
 constexpr double kZoneSlackSeconds = 5 * 60;
+constexpr double kWidestZoneSeconds = 26 * 3600;
 ClockSplit SplitClockOffset(double offsetSeconds);
 
 // "site time zone 8 h behind yours", "site time zone 5 h 30 min ahead of yours"; empty for

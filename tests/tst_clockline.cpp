@@ -95,6 +95,10 @@ private slots:
         QTest::newRow("8 h and 5 min is the edge") << 29100.0 << 28800.0 << 300.0;
         QTest::newRow("just past the edge") << 29100.5 << 0.0 << 29100.5;
         QTest::newRow("10 min 1 s is 15 min of zone") << 601.0 << 900.0 << -299.0;
+        QTest::newRow("+14 h") << 50400.0 << 50400.0 << 0.0;
+        QTest::newRow("-26 h, the widest") << -93600.5 << -93600.0 << -0.5;
+        // 27 h apart is a clock set to the wrong day, not a zone.
+        QTest::newRow("beyond the widest") << 97200.0 << 0.0 << 97200.0;
     }
     void split()
     {
