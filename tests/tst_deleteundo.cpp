@@ -2,6 +2,7 @@
 // snipe to ask about, and undo putting the rows back in their places with everything they had.
 #include "auctionmodel.h"
 #include "deleteundo.h"
+#include "testsupport.h"
 #include "trackedauction.h"
 
 #include <QSignalSpy>
@@ -22,9 +23,10 @@ void fill(AuctionModel &model, const QList<Row> &rows)
 {
     QList<GridRow> gridRows;
     for (const Row &r : rows)
-        gridRows.append({r.id,
-                         {r.ends, r.amount, "item " + r.id, "09-15-08 17:45:12", r.launched,
-                          "39706.73972" + r.id, "39706.73937" + r.id, "39706.73520" + r.id}});
+        gridRows.append(testsupport::AuctionRow(r.id, 39706.7 + r.id.toDouble() / 100)
+                            .ends(r.ends)
+                            .amount(r.amount)
+                            .launched(r.launched));
     model.setRows(gridRows);
     for (int i = 0; i < rows.size(); ++i)
         model.setChecked(i, rows[i].checked);
