@@ -92,8 +92,8 @@ BidRun::Actions BidRun::PageLoaded(const Page &page)
 {
     Actions out;
     m_now = page.now;
-    // A page of a navigation left behind, or before anything was asked for, is not ours.
-    if (finished() || page.navigation != m_navigation || m_state == State::Counting)
+    // A page of a navigation left behind is not ours.
+    if (finished() || page.navigation != m_navigation)
         return out;
     const bool answersSignIn = m_signInNavigation == m_navigation;
     if (page.title == kSignInTitle) {
@@ -108,8 +108,9 @@ BidRun::Actions BidRun::PageLoaded(const Page &page)
             }
             return out;
         }
-        // After a confirmation too: the session ran out and the site did not take the bid; it
-        // goes out again once the bid form is back.
+        // Whenever the site asks, before the bid page is asked for too; after a confirmation
+        // the session ran out and the site did not take the bid: it goes out again once the
+        // bid form is back.
         signIn(out);
         return out;
     }
@@ -118,6 +119,8 @@ BidRun::Actions BidRun::PageLoaded(const Page &page)
         m_refusedSignIns = 0;
         journal(out, QStringLiteral("signed-in"));
     }
+    if (m_state == State::Counting)
+        return out;  // nothing of ours asked for yet
     if (!page.bidForm) {
         if (m_state == State::Confirming) {
             finish(out, Outcome::Answered, QStringLiteral("answered"), page.title);
@@ -126,13 +129,12 @@ BidRun::Actions BidRun::PageLoaded(const Page &page)
         otherPage(page);
         return out;
     }
+    // The bid form as the answer to the confirmation is not the site's last word, and it is
+    // no reason to send the bid twice.
+    if (m_state == State::Confirming)
+        return out;
     m_otherPageSince = -1;
     m_requestsAgain = 0;
-    if (m_state == State::Confirming && m_confirmations >= kMaxConfirmations) {
-        finish(out, Outcome::Failed, QStringLiteral("failed"),
-               QStringLiteral("the site did not take the bid"));
-        return out;
-    }
     if (!m_pageRecorded) {
         m_pageRecorded = true;
         journal(out, QStringLiteral("page-loaded"), page.title);
@@ -154,6 +156,8 @@ BidRun::Actions BidRun::SignInSent(int navigation, bool sent)
     // No form to sign in with: no answer will come, so the page is one the site must move on
     // from.
     m_signInNavigation = -1;
+    if (m_state == State::Counting)
+        return out;
     m_state = State::PageRequested;
     m_otherPageSince = m_now;
     m_otherPageTitle = kSignInTitle;
@@ -222,7 +226,8 @@ void BidRun::navigate(Actions &out)
 void BidRun::signIn(Actions &out)
 {
     ++m_navigation;
-    m_state = State::SigningIn;
+    if (m_state != State::Counting)
+        m_state = State::SigningIn;
     m_signInNavigation = m_navigation;
     m_otherPageSince = -1;
     out.append(act(Action::Kind::SignIn, m_navigation));
@@ -234,6 +239,12 @@ void BidRun::confirmIfDue(Actions &out)
     // waits for the form, and goes out once for it.
     if (!m_confirmDue || m_state != State::BidFormReady || m_job.rehearsal)
         return;
+    if (m_confirmations >= kMaxConfirmations) {
+        // A session that runs out at every confirmation: the site is not taking the bid.
+        finish(out, Outcome::Failed, QStringLiteral("failed"),
+               QStringLiteral("the site did not take the bid"));
+        return;
+    }
     ++m_navigation;
     ++m_confirmations;
     m_state = State::Confirming;

@@ -62,7 +62,8 @@ public:
     static constexpr int kMaxRequestsAgain = 3;
     // Sign-ins the site may answer with its sign-in page again before the account is left alone.
     static constexpr int kMaxSignIns = 3;
-    // Confirmations the site may answer with the bid form again.
+    // Confirmations sent at most: the site may end the session at one, and after the sign-in
+    // the bid goes out again.
     static constexpr int kMaxConfirmations = 3;
     // An agent without an answer this long after its bid moment (a rehearsal: after its start)
     // gives up.

@@ -207,26 +207,51 @@ void TestBidRun::runs_data()
                        "answered|Bid confirmed",
                        "finish"}
         << int(O::Answered);
-    QTest::newRow("the bid form as the answer: sent again, three times at most")
+    QTest::newRow("the bid form as the answer: not sent again")
         << false << moment
         << QStringList{"count -30",
                        "page -29 bid " + bidPage,
                        "count -3",
                        "page -2.8 bid " + bidPage,
                        "page -2.6 bid " + bidPage,
+                       "page -2.4 other Bid confirmed"}
+        << QStringList{started,           "navigate 12.50",         loaded,  "submit",
+                       "confirmed|3.000", "answered|Bid confirmed", "finish"}
+        << int(O::Answered);
+    QTest::newRow("a session that runs out at every confirmation: three, then failed")
+        << false << moment
+        << QStringList{"count -30",
+                       "page -29 bid " + bidPage,
+                       "count -3",
+                       "page -2.9 signin",
+                       "page -2.8 bid " + bidPage,
+                       "page -2.7 signin",
+                       "page -2.6 bid " + bidPage,
+                       "page -2.5 signin",
                        "page -2.4 bid " + bidPage}
         << QStringList{started,
                        "navigate 12.50",
                        loaded,
                        "submit",
                        "confirmed|3.000",
+                       "sign-in",
+                       "signed-in|",
                        "submit",
                        "confirmed|2.800",
+                       "sign-in",
+                       "signed-in|",
                        "submit",
                        "confirmed|2.600",
+                       "sign-in",
+                       "signed-in|",
                        "failed|the site did not take the bid",
                        "finish"}
         << int(O::Failed);
+    QTest::newRow("a sign-in page before the bid page is asked for is answered")
+        << false << moment
+        << QStringList{"page -599 signin", "page -598 other Welcome", "count -300",
+                       "stale -299 other Welcome", "page -298 bid " + bidPage}
+        << QStringList{started, "sign-in", "signed-in|", "navigate 12.50", loaded} << int(O::None);
     QTest::newRow("changes during a slow sign-in: no sign-in counts as refused")
         << false << moment << QStringList{"count -300",       "page -299 signin",
                                           "change 20",        "stale -297 bid " + bidPage,
