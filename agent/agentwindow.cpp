@@ -75,6 +75,8 @@ void TfrmMn::StartBidJob()
 
 void TfrmMn::Timer1Timer()
 {
+    if (!m_run)
+        return;
     const double now = m_env.clock->Now();
     lblSecondsToBid->setText(SecondsText(CountSeconds(m_run->bidMoment(), now)));
     Perform(m_run->CountdownTick(now));

@@ -444,9 +444,8 @@ void TestAgent::badBidMoment()
     BrowserDouble bro;
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
     window.unreadableJobCloseMs = 50;
-    window.show();
-    window.FormShow();
-    QCOMPARE(rec().notices.size(), 1);
+    window.show();  // reads the job
+    QTRY_COMPARE(rec().notices.size(), 1);
     QVERIFY2(rec().notices[0].contains(QStringLiteral("tomorrow")), qPrintable(rec().notices[0]));
     QVERIFY(rec().errors.isEmpty());
     QVERIFY(!window.Timer1->isActive());
@@ -458,6 +457,7 @@ void TestAgent::badBidMoment()
              (QStringList{"started|BID.TDL", "failed|The bid moment 'tomorrow' is not a number."}));
     QVERIFY(!testsupport::readFile(journal::kFileName).contains("s3cret"));
     QTRY_VERIFY(!window.isVisible());
+    QCOMPARE(rec().notices.size(), 1);
 }
 
 void TestAgent::bidJobFromFile_data()
@@ -737,9 +737,13 @@ void TestAgent::closingByHandAsks()
 {
     TempWorkDir dir;
     BrowserDouble bro;
+    testsupport::writeFile(jobfiles::kJobFile,
+                           bidJob(QStringLiteral("Brass telescope"), FloatToText(kBidMoment),
+                                  QStringLiteral("alice"), QStringLiteral("pw"),
+                                  QStringLiteral("12.50"), QStringLiteral("123456")));
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
-    window.show();
-    startCountdown(window);
+    window.show();  // reads the job
+    QTRY_VERIFY(window.Run());
     m_clock.now = secondsBefore(300);
     window.Timer1Timer();
     for (const bool yes : {false, true}) {
