@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace journal {
 
 namespace {
@@ -101,23 +105,25 @@ qint64 Writer::WriteAtEnd(QFile &file, const QByteArray &bytes) const
 
 bool Writer::writeLine(const QByteArray &line, QString *error) const
 {
-    QByteArray bytes = line;
-    {
-        // A file that does not end in a line break ends in a fragment: it gets its own line.
-        QFile existing(m_fileName);
-        if (existing.open(QIODevice::ReadOnly) && existing.size() > 0
-            && existing.seek(existing.size() - 1) && existing.read(1) != "\n")
-            bytes.prepend(QByteArray(1, kTornMark) + '\n');
-    }
     QFile file(m_fileName);
     // Unbuffered and appending: the line goes out in one write at the end of the file, which
     // lines of other agents cannot interleave with.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered,
                    QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         if (error)
             *error = file.errorString();
         return false;
     }
+    // The writers take turns, so that the last byte looked at below is never that of a line
+    // another agent is still writing; the lock goes with the file's closing (or the process).
+    while (::flock(file.handle(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+    QByteArray bytes = line;
+    const qint64 size = file.size();
+    char last = '\n';
+    // A file that does not end in a line break ends in a fragment: it gets a line of its own.
+    if (size > 0 && ::pread(file.handle(), &last, 1, off_t(size - 1)) == 1 && last != '\n')
+        bytes.prepend(QByteArray(1, kTornMark) + '\n');
     const qint64 written = WriteAtEnd(file, bytes);
     if (written != bytes.size()) {
         if (error) {

@@ -16,6 +16,7 @@
 #include "zazaza.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,6 +104,7 @@ private slots:
     void pageThatIsNotTheBidForm();
     void answersAboutTheOldPageAreIgnored();
     void closingByHandAsks();
+    void journalLinesWaitForTheDisk();
     void windowSaysItsJob();
     void changeAndCancelAfterTheStart();
     void givesUpWithoutAnAnswer();
@@ -758,6 +760,32 @@ void TestAgent::closingByHandAsks()
         QCOMPARE(window.finished(), yes);
     }
     QCOMPARE(journalEvents(), (QStringList{"started|BID.TDL", "cancelled|"}));
+}
+
+// A journal that cannot be written (here a folder in its place): the lines wait with the
+// agent, which does not end; once the journal can be written they all go in, in order, and
+// only then does the agent close.
+void TestAgent::journalLinesWaitForTheDisk()
+{
+    TempWorkDir dir;
+    QVERIFY(QDir().mkdir(journal::kFileName));
+    testsupport::writeFile(QStringLiteral("BID-123456-1.TDL"),
+                           bidJob(QStringLiteral("Brass telescope"), FloatToText(kBidMoment),
+                                  QStringLiteral("alice"), QStringLiteral("pw"),
+                                  QStringLiteral("12.50"), QStringLiteral("123456")));
+    BrowserDouble bro;
+    TfrmMn window(&bro, QStringLiteral("BID-123456-1.TDL"), environment());
+    window.closeDelayMs = 0;
+    window.show();  // reads the job
+    QTRY_VERIFY(window.Run());
+    testsupport::writeFile(QStringLiteral("BID-123456-1.CHG"), "0");
+    window.WatchTick();
+    QVERIFY(window.finished());
+    QCoreApplication::processEvents();
+    QVERIFY(window.isVisible());
+    QVERIFY(QDir().rmdir(journal::kFileName));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 10000);
+    QCOMPARE(journalEvents(), (QStringList{"started|BID-123456-1.TDL", "cancelled|"}));
 }
 
 // The window says what its job is: a probe measures the site's clock, a rehearsal rehearses.
