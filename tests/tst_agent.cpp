@@ -64,6 +64,15 @@ QStringList journalEvents()
     return events;
 }
 
+// The job the tests count down with, in a job file for the agent to read when shown.
+void writeTelescopeJob(const QString &fileName)
+{
+    testsupport::writeFile(fileName,
+                           bidJob(QStringLiteral("Brass telescope"), FloatToText(kBidMoment),
+                                  QStringLiteral("alice"), QStringLiteral("pw"),
+                                  QStringLiteral("12.50"), QStringLiteral("123456")));
+}
+
 void writeSiteHosts(const QString &base)
 {
     testsupport::writeFile(QStringLiteral("windowscorvane.ini"),
@@ -739,10 +748,7 @@ void TestAgent::closingByHandAsks()
 {
     TempWorkDir dir;
     BrowserDouble bro;
-    testsupport::writeFile(jobfiles::kJobFile,
-                           bidJob(QStringLiteral("Brass telescope"), FloatToText(kBidMoment),
-                                  QStringLiteral("alice"), QStringLiteral("pw"),
-                                  QStringLiteral("12.50"), QStringLiteral("123456")));
+    writeTelescopeJob(jobfiles::kJobFile);
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
     window.show();  // reads the job
     QTRY_VERIFY(window.Run());
@@ -769,10 +775,7 @@ void TestAgent::journalLinesWaitForTheDisk()
 {
     TempWorkDir dir;
     QVERIFY(QDir().mkdir(journal::kFileName));
-    testsupport::writeFile(QStringLiteral("BID-123456-1.TDL"),
-                           bidJob(QStringLiteral("Brass telescope"), FloatToText(kBidMoment),
-                                  QStringLiteral("alice"), QStringLiteral("pw"),
-                                  QStringLiteral("12.50"), QStringLiteral("123456")));
+    writeTelescopeJob(QStringLiteral("BID-123456-1.TDL"));
     BrowserDouble bro;
     TfrmMn window(&bro, QStringLiteral("BID-123456-1.TDL"), environment());
     window.closeDelayMs = 0;
