@@ -143,14 +143,15 @@ int main(int argc, char *argv[])
         reader.start();
         const Window sending = measure(sendSeconds);
         reader.stop();
-        qint64 smallestGap = -1;
+        double smallestGap = -1;
         for (qsizetype i = 1; i < stub.requests.size(); ++i) {
-            const qint64 gap = stub.requests.at(i).atMs - stub.requests.at(i - 1).atMs;
+            const double gap = stub.requests.at(i).atMs - stub.requests.at(i - 1).atMs;
             smallestGap = smallestGap < 0 ? gap : std::min(smallestGap, gap);
         }
         const double perMinute = 60.0 * double(stub.requests.size()) / sending.seconds;
-        // The spacing is measured where the requests arrive, so a little jitter is allowed.
-        const bool ok = perMinute <= 30.5 && smallestGap >= 1950 && stub.mostOpenAtOnce == 1;
+        // The spacing is measured where the requests arrive, as the site sees it: the way there
+        // may be a few milliseconds longer for one request than for the next.
+        const bool ok = perMinute <= 30.5 && smallestGap >= 1990 && stub.mostOpenAtOnce == 1;
         met &= ok;
         std::printf("%-44s %8.1f per minute (%lld in %.0f s), smallest gap %lld ms, "
                     "at most %d at once   target <= 30, >= 2000 ms, 1   %s\n",

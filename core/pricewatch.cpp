@@ -15,8 +15,9 @@ double seconds(int count)
     return count * kOneSecond;
 }
 
-// Half a millisecond, so that a moment computed from another compares as reached.
-constexpr double kSlack = 0.0005 * kOneSecond;
+// A moment computed from another (a sum of days) may come out a few units of the last place
+// short of it; 10 microseconds absorb that and are nothing the site could tell.
+constexpr double kSlack = 0.00001 * kOneSecond;
 
 QString oneField(QString text)
 {

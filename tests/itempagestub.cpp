@@ -85,7 +85,7 @@ void ItemPageStub::answer(QTcpSocket *socket, const QByteArray &head)
     const QString target = words.size() >= 2 ? QString::fromLatin1(words.at(1)) : QString();
     const QString query = target.mid(target.indexOf(QLatin1Char('?')) + 1);
     const QString item = QUrlQuery(query).queryItemValue(QStringLiteral("item"));
-    requests.append({item, m_since.elapsed()});
+    requests.append({item, double(m_since.nsecsElapsed()) / 1e6});
     const Answer found = m_answers.value(item, {QByteArray("<h1>Item not found</h1>"), 404});
     const QByteArray reply =
         "HTTP/1.0 " + QByteArray::number(found.status) + (found.status == 200 ? " OK" : " Trouble")

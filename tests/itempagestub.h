@@ -27,7 +27,7 @@ public:
 
     struct Request {
         QString item;
-        qint64 atMs;  // since the stub started
+        double atMs;  // since the stub started
     };
     QList<Request> requests;
     int mostOpenAtOnce = 0;

@@ -212,7 +212,7 @@ private slots:
         reader.watch().Track("2", SystemClock::instance().Now() + 1, 0);
         reader.start();
         QTRY_COMPARE_WITH_TIMEOUT(heard.read.size(), 2, 10000);
-        QVERIFY(stub.requests.at(1).atMs - stub.requests.at(0).atMs >= 1900);
+        QVERIFY(stub.requests.at(1).atMs - stub.requests.at(0).atMs >= 1900.0);
         reader.stop();
     }
 };
