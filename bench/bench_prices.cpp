@@ -153,12 +153,12 @@ int main(int argc, char *argv[])
         // may be a few milliseconds longer for one request than for the next.
         const bool ok = perMinute <= 30.5 && smallestGap >= 1990 && stub.mostOpenAtOnce == 1;
         met &= ok;
-        std::printf("%-44s %8.1f per minute (%lld in %.0f s), smallest gap %lld ms, "
-                    "at most %d at once   target <= 30, >= 2000 ms, 1   %s\n",
+        std::printf("%-44s %8.1f per minute (%lld in %.0f s), smallest gap %.1f ms on arrival, "
+                    "at most %d at once   target <= 30, 2000 ms less 10 ms of arrival jitter, 1"
+                    "   %s\n",
                     "requests sent, 500 rows waiting", perMinute,
-                    static_cast<long long>(stub.requests.size()), sending.seconds,
-                    static_cast<long long>(smallestGap), stub.mostOpenAtOnce,
-                    ok ? "met" : "MISSED");
+                    static_cast<long long>(stub.requests.size()), sending.seconds, smallestGap,
+                    stub.mostOpenAtOnce, ok ? "met" : "MISSED");
         std::printf("%-44s %8.3f %% of one core, the stand-in host's share included\n",
                     "CPU while sending", sending.cpuPercent);
         std::printf("%-44s %8.1f minutes to read all 500 once\n", "one read of every row",
