@@ -3,6 +3,7 @@
 // own turns.
 #include "datetime.h"
 #include "itempagestub.h"
+#include "practicesiteprocess.h"
 #include "pricereader.h"
 #include "testsupport.h"
 
@@ -214,6 +215,37 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(heard.read.size(), 2, 10000);
         QVERIFY(stub.requests.at(1).atMs - stub.requests.at(0).atMs >= 1900.0);
         reader.stop();
+    }
+
+    // The practice site's own item pages: one running with a rival's bid, one that ends with
+    // nobody bidding and one that ends below its reserve, read until each shows its result.
+    void practiceSitePages()
+    {
+        PracticeSiteProcess site;
+        QVERIFY(site.start());
+        const QString running = site.createAuction("Desk lamp", 3600, {"5.00", QString(), {}});
+        const QString unbid = site.createAuction("Floor lamp", 2, {});
+        const QString reserved = site.createAuction("Wall lamp", 2, {"1.00", "50.00", {}});
+        QVERIFY(!running.isEmpty() && !unbid.isEmpty() && !reserved.isEmpty());
+        QVERIFY(!site.placeRivalBid(running, "31.00", "rival2").isEmpty());
+        QVERIFY(!site.placeRivalBid(reserved, "18.00", "rival2").isEmpty());
+
+        PriceReader reader(hostsAt(site.baseUrl()));
+        Heard heard(reader);
+        const double now = SystemClock::instance().Now();
+        reader.watch().Track(running, now + 3600 * kOneSecond, 0);
+        reader.watch().Track(unbid, now + 2 * kOneSecond, 0);
+        reader.watch().Track(reserved, now + 2 * kOneSecond, 0);
+        reader.start();
+        QTRY_VERIFY_WITH_TIMEOUT(reader.watch().Decided(unbid) && reader.watch().Decided(reserved),
+                                 30000);
+        QVERIFY(heard.failed.isEmpty());
+        QCOMPARE(reader.watch().Known(running)->state,
+                 (ItemPageState{Stage::Running, 500, 1, "r***2", Reserve::None}));
+        QCOMPARE(int(reader.watch().Known(unbid)->state.stage), int(Stage::NoBids));
+        const ItemPageState below = reader.watch().Known(reserved)->state;
+        QCOMPARE(int(below.stage), int(Stage::ReserveNotMet));
+        QVERIFY(below.price >= 100 && below.price <= 1800);
     }
 };
 
