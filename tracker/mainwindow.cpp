@@ -27,7 +27,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
@@ -135,46 +134,31 @@ void TfrmMn::buildGridView()
     connect(btnCalcTmRmng, &QPushButton::clicked, this,
             [this] { guarded([this] { btnCalcTmRmngClick(); }); });
 
-    pmGd = new QMenu(Grid);
-    pmGd->setObjectName(QStringLiteral("pmGd"));
-    auto item = [this](QAction *action, void (TfrmMn::*handler)()) {
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        pmGd->addAction(action);
-        Grid->addAction(action);
-        connect(action, &QAction::triggered, this, handler);
-    };
-    auto separator = [this](const char *name) {
-        QAction *action = pmGd->addSeparator();
-        action->setObjectName(QLatin1String(name));
-        return action;
-    };
-    item(ChangeSnipeAmountForSelected1, &TfrmMn::ChangeSnipeAmountForSelected1Click);
-    item(ViewSelectedInBrowser1, &TfrmMn::ViewSelectedInBrowser1Click);
-    item(RehearseSnipe1, &TfrmMn::RehearseSnipe1Click);
-    item(LaunchKestrinNowOverride1, &TfrmMn::LaunchKestrinNowOverride1Click);
-    // An invisible action's shortcut is dead, so a shortcut of the grid's own fires it.
-    m_launchOverrideKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), Grid, nullptr, nullptr,
-                                        Qt::WidgetWithChildrenShortcut);
-    connect(m_launchOverrideKey, &QShortcut::activated, LaunchKestrinNowOverride1,
-            &QAction::trigger);
-    N1 = separator("N1");
-    item(ZeroChecked1, &TfrmMn::ZeroChecked1Click);
-    item(ZeroAll1, &TfrmMn::ZeroAll1Click);
-    N3 = separator("N3");
-    item(DeleteChecked1, &TfrmMn::DeleteChecked1Click);
-    item(DeleteAll1, &TfrmMn::DeleteAll1Click);
-    item(DeleteEnded1, &TfrmMn::DeleteEnded1Click);
-    N2 = separator("N2");
-    item(Help1, &TfrmMn::Help1Click);
-
-    // The right press never reaches the grid (AppMessage eats it), so the row under the
-    // pointer is selected here, before the menu opens on it.
-    connect(Grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        const QModelIndex at = Grid->indexAt(pos);
-        if (at.isValid())
-            SelectRow(Grid, at.row());
-        pmGd->popup(Grid->viewport()->mapToGlobal(pos));
-    });
+    const QList<std::pair<QAction *, void (TfrmMn::*)()>> items = {
+        {ChangeSnipeAmountForSelected1, &TfrmMn::ChangeSnipeAmountForSelected1Click},
+        {ViewSelectedInBrowser1, &TfrmMn::ViewSelectedInBrowser1Click},
+        {RehearseSnipe1, &TfrmMn::RehearseSnipe1Click},
+        {LaunchKestrinNowOverride1, &TfrmMn::LaunchKestrinNowOverride1Click},
+        {nullptr, nullptr},
+        {ZeroChecked1, &TfrmMn::ZeroChecked1Click},
+        {ZeroAll1, &TfrmMn::ZeroAll1Click},
+        {nullptr, nullptr},
+        {DeleteChecked1, &TfrmMn::DeleteChecked1Click},
+        {DeleteAll1, &TfrmMn::DeleteAll1Click},
+        {DeleteEnded1, &TfrmMn::DeleteEnded1Click},
+        {nullptr, nullptr},
+        {Help1, &TfrmMn::Help1Click}};
+    QList<QAction *> actions;
+    for (const auto &[action, handler] : items) {
+        actions.append(action);
+        if (action)
+            connect(action, &QAction::triggered, this, handler);
+    }
+    pmGd = SetUpGridMenu(Grid, actions,
+                         {QStringLiteral("N1"), QStringLiteral("N3"), QStringLiteral("N2")});
+    N1 = pmGd->findChild<QAction *>(QStringLiteral("N1"));
+    N3 = pmGd->findChild<QAction *>(QStringLiteral("N3"));
+    N2 = pmGd->findChild<QAction *>(QStringLiteral("N2"));
 }
 
 void TfrmMn::wireDesk()

@@ -17,7 +17,6 @@ class TrackedAuction;
 class Browser;
 class FileError;
 class QMenu;
-class QShortcut;
 class QTimer;
 class TfrmZazAza;
 
@@ -166,7 +165,6 @@ private:
     bool m_awakeUnavailableTold = false;
     QString m_awakeFor;  // the auction the computer is held awake for
     QTimer *m_journalTimer = nullptr;
-    QShortcut *m_launchOverrideKey = nullptr;
     QSet<QString> m_noticesGiven;  // causes already told in this run
     bool m_formShown = false;
 };
