@@ -144,6 +144,8 @@ bool namesAgentAndJob(const QString &procDir, const QString &agentName, const QS
         return false;
     bool agent = false, job = false;
     for (const QByteArray &argument : file.readAll().split('\0')) {
+        if (argument.isEmpty())
+            continue;  // the end of the last argument, or an empty one
         const QString text = QString::fromLocal8Bit(argument);
         const QString name = QFileInfo(text).fileName();
         agent = agent || name == QLatin1String("kestrin") || name == agentName;

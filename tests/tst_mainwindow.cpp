@@ -1062,8 +1062,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((w.CheckSnipesAtRisk(), env.notifications.shown.size() == 4),
                                  10000);
         // Too late to start them again: told, with the words of the status column.
-        QVERIFY(env.notifications.shown.last().endsWith(
-            "failed: the agent ended without bidding|Auction 2"));
+        QStringList ended = env.notifications.shown.mid(2);
+        ended.sort();
+        QCOMPARE(ended, (QStringList{"Desk lamp: failed: the agent ended without bidding|Auction 1",
+                                     "item 2: failed: the agent ended without bidding|Auction 2"}));
         QCOMPARE(w.Auctions->statusText(0),
                  QStringLiteral("failed: the agent ended without bidding"));
         QVERIFY(!QFile::exists("BID-1-1.TDL"));

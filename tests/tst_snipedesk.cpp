@@ -17,6 +17,8 @@
 #include <QtTest>
 #include <memory>
 
+#include <csignal>
+
 using namespace testsupport;
 
 namespace {
@@ -457,6 +459,27 @@ private slots:
         QCOMPARE(jobFilesOnDisk(), QStringList());
         QCOMPARE(notices.size(), 1);
         QVERIFY(notices.first().contains("not found"));
+        QVERIFY(!agents.IsRunning(0, "BID-a-1.TDL"));
+    }
+
+    // The real starter knows its agent by the command line, not by the process id alone: an id
+    // reused by another program does not pass for the agent.
+    void theRealStarterKnowsItsAgent()
+    {
+        TempWorkDir dir;
+        writeFile("kestrin", "#!/bin/sh\nwhile :; do sleep 1; done\n");
+        QFile::setPermissions("kestrin", QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                             | QFileDevice::ExeOwner);
+        const jobfiles::AgentStarter agents(dir.file("kestrin"));
+        QString reason;
+        qint64 pid = 0;
+        QVERIFY2(agents.Start("BID-a-1.TDL", &reason, &pid), qPrintable(reason));
+        QTRY_VERIFY(agents.IsRunning(pid, "BID-a-1.TDL"));
+        QVERIFY(agents.IsRunning(0, "BID-a-1.TDL"));
+        QVERIFY(!agents.IsRunning(pid, "BID-a-2.TDL"));
+        QVERIFY(!agents.IsRunning(QCoreApplication::applicationPid(), "BID-a-1.TDL"));
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QTRY_VERIFY(!agents.IsRunning(pid, "BID-a-1.TDL"));
         QVERIFY(!agents.IsRunning(0, "BID-a-1.TDL"));
     }
 
