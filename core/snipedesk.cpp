@@ -20,6 +20,8 @@ const QString kReal = QStringLiteral("real");
 const QString kRehearsal = QStringLiteral("rehearsal");
 // A lost agent is started again only while its successor has time to load its page.
 const double kRestartLead = 90 * kOneSecond;
+// An agent that ends again and again (a broken install) is not started without end.
+const int kMostRestarts = 2;
 // The agent reads a change no later than this before its bid moment.
 const int kLastChangeSeconds = 10;
 const double kWatchInterval = 1 * kOneSecond;
@@ -392,7 +394,8 @@ void SnipeDesk::retryOrReport(const LaunchWatch &lost)
     if (const LaunchWatch *real = RealLaunch(lost.auctionId); real && real->when >= lost.when)
         return;
     const double now = m_clock.Now();
-    if (now <= bid - kRestartLead) {
+    if (now <= bid - kRestartLead && m_restarts.value(lost.auctionId) < kMostRestarts) {
+        ++m_restarts[lost.auctionId];
         QString reason;
         if (launch(row, FloatToText(bid), false, &reason)) {
             const LaunchWatch *again = RealLaunch(lost.auctionId);

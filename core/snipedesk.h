@@ -115,5 +115,6 @@ private:
     QList<LaunchWatch> m_launches;
     QSet<QString> m_usedJobFiles;  // of this run, the record and the journal: never again
     QHash<QString, QString> m_lastRealEvent;  // by auction: the latest line of a real agent
+    QHash<QString, int> m_restarts;           // by auction, in this run
     double m_lastCall = 0;
 };

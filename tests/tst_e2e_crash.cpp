@@ -107,6 +107,8 @@ private slots:
             }
             ::kill(pid_t(first.processId()), SIGKILL);
             QVERIFY(first.waitForFinished(10000));
+            // How far the tick had come: the rest is the restarted tracker's.
+            qInfo("killed with %d launches on record", recordedLaunches());
         }
 
         QProcess second;

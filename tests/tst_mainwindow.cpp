@@ -198,6 +198,26 @@ private slots:
             QVERIFY2(rec().notices.at(i).contains(told.at(i)), qPrintable(rec().notices.at(i)));
     }
 
+    // The first check comes as the window opens: a snipe due now is launched at once, not a
+    // minute later. The settings file, which may hold the password, is narrowed to its owner
+    // as it is read.
+    void firstCheckAtOnce()
+    {
+        TempWorkDir dir;
+        writeFile(kGridFile, AuctionRow("5", kNow + 300 * kOneSecond).amount("8").fileLines());
+        writeFile(settings::kFileName, "[main]\r\nebId=someone\r\nshwTip=0\r\n");
+        QFile::setPermissions(settings::kFileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                       | QFileDevice::ReadGroup
+                                                       | QFileDevice::ReadOther);
+        BrowserDouble browser;
+        auto w = openWindow(&browser);
+        QCOMPARE(launchedFlags(*w->Auctions), QStringList{"yes"});
+        QVERIFY(readFile("BID-5-1.TDL").startsWith("--autoBid--\r\nitem 5\r\n"));
+        QCOMPARE(QFile::permissions(settings::kFileName),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                     | QFileDevice::WriteUser);
+    }
+
     // A grid file that exists but cannot be read is moved aside and reported, so that the
     // next save cannot write an empty grid over it; the start goes on as on a first run.
     // A copy kept from an earlier run is never replaced: the new one gets a name of its own.

@@ -261,6 +261,27 @@ private slots:
         QCOMPARE(second.desk->RealLaunch("a") != nullptr, stillRunning || starts > 0);
     }
 
+    // An agent that ends at once every time is started again twice, then reported.
+    void anAgentThatKeepsEnding()
+    {
+        TempWorkDir dir;
+        ManualClock clock(kNow);
+        StandInAgents agents;
+        SaveGridFile(trackedauction::kGridFile, {due("a", 300)});
+        Run run(clock, agents);
+        run.desk->Adopt();
+        run.desk->Tick(0);
+        for (int i = 0; i < 4; ++i) {
+            agents.running.clear();
+            clock.AdvanceSeconds(1);
+            run.desk->Watch();
+        }
+        QCOMPARE(agents.startsFor("a"), 3);
+        QCOMPARE(journalCount(journal::Restarted, "a"), 2);
+        QCOMPARE(run.alerts, QStringList{"a: failed: the agent ended without bidding"});
+        QCOMPARE(jobFilesOnDisk(), QStringList());
+    }
+
     // A rehearsal is an entry of its own: a change and a delete reach the real agent, and
     // the rehearsal's end is not the snipe's.
     void rehearsalBesideARealAgent()
