@@ -95,6 +95,24 @@ struct Run {
     }
 };
 
+// What outlives a tracker: the working folder with "Grid.grd", the clock and the agents.
+struct Folder {
+    TempWorkDir dir;
+    ManualClock clock{kNow};
+    StandInAgents agents;
+
+    explicit Folder(const QList<GridRow> &rows) { SaveGridFile(trackedauction::kGridFile, rows); }
+    // One run of the tracker in it, past its start-up and, when asked, its first check.
+    std::unique_ptr<Run> start(bool check = true)
+    {
+        auto run = std::make_unique<Run>(clock, agents);
+        run->desk->Adopt();
+        if (check)
+            run->desk->Tick(0);
+        return run;
+    }
+};
+
 // An auction whose bid moment lies bidIn seconds after the test's start.
 GridRow due(const QString &id, double bidIn, const QString &amount = "12.00",
             const QString &launched = "no")
@@ -264,13 +282,11 @@ private slots:
     // An agent that ends at once every time is started again twice, then reported.
     void anAgentThatKeepsEnding()
     {
-        TempWorkDir dir;
-        ManualClock clock(kNow);
-        StandInAgents agents;
-        SaveGridFile(trackedauction::kGridFile, {due("a", 300)});
-        Run run(clock, agents);
-        run.desk->Adopt();
-        run.desk->Tick(0);
+        Folder folder({due("a", 300)});
+        ManualClock &clock = folder.clock;
+        StandInAgents &agents = folder.agents;
+        const std::unique_ptr<Run> started = folder.start();
+        Run &run = *started;
         for (int i = 0; i < 4; ++i) {
             agents.running.clear();
             clock.AdvanceSeconds(1);
@@ -286,13 +302,11 @@ private slots:
     // the rehearsal's end is not the snipe's.
     void rehearsalBesideARealAgent()
     {
-        TempWorkDir dir;
-        ManualClock clock(kNow);
-        StandInAgents agents;
-        SaveGridFile(trackedauction::kGridFile, {due("a", 300)});
-        Run run(clock, agents);
-        run.desk->Adopt();
-        run.desk->Tick(0);
+        Folder folder({due("a", 300)});
+        ManualClock &clock = folder.clock;
+        StandInAgents &agents = folder.agents;
+        const std::unique_ptr<Run> started = folder.start();
+        Run &run = *started;
         const QString real = agents.runningFor("a");
         agentSays(*run.desk, clock, "a", journal::Started, real);
         QFile::remove(real);  // the agent has read its job
@@ -443,14 +457,12 @@ private slots:
     // next tick; the user is told why.
     void anAgentThatCannotStart()
     {
-        TempWorkDir dir;
-        ManualClock clock(kNow);
-        StandInAgents agents;
+        Folder folder({due("a", 300)});
+        ManualClock &clock = folder.clock;
+        StandInAgents &agents = folder.agents;
         agents.refuse = true;
-        SaveGridFile(trackedauction::kGridFile, {due("a", 300)});
-        Run run(clock, agents);
-        run.desk->Adopt();
-        run.desk->Tick(0);
+        const std::unique_ptr<Run> started = folder.start();
+        Run &run = *started;
         QCOMPARE(jobFilesOnDisk(), QStringList());
         QCOMPARE(launchrecord::Parse(readFile(launchrecord::kFileName)).size(), 0);
         QCOMPARE(run.auctions.row(0).subItem(col::HasLaunched), text::No);
