@@ -11,11 +11,9 @@
 #include "helplinks.h"
 #include "inifile.h"
 #include "itemtitle.h"
-#include "numbertext.h"
 #include "scheduler.h"
 #include "settings.h"
 #include "snipestatus.h"
-#include "textfile.h"
 #include "tipswindow.h"
 #include "trackedauction.h"
 #include "webbrowser.h"
@@ -27,9 +25,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
