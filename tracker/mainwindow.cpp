@@ -257,16 +257,7 @@ void TfrmMn::SaveGrid()
 
 void TfrmMn::SaveGridAfterChange()
 {
-    try {
-        SaveGrid();
-    } catch (const std::exception &e) {
-        const QString why = ErrorText(e);
-        NoticeOnce(
-            QStringLiteral("save:") + why,
-            QStringLiteral("The tracked auctions could not be saved to \"%1\": %2\n"
-                           "They stay in the grid; Corvane saves them again with the next change.")
-                .arg(trackedauction::kGridFile, why));
-    }
+    Desk->SaveGrid();
 }
 
 void TfrmMn::btnSrchClick()
