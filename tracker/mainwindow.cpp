@@ -311,10 +311,11 @@ void TfrmMn::FormShow()
         }
         ShowClock(lastClock);
         readSettings();
-        Desk->Adopt();
         m_journalTimer->start();
-        // The first check at once: a tracker started late must not miss a minute.
-        tmrTimer();
+        // The first check at once: a tracker started late must not miss a minute. A password
+        // from the keyring comes later; the check waits for it.
+        if (!cbKeyring->isChecked())
+            tmrTimer();
         if (frmTips && cbTips->isChecked())  // "shwTip" as just read
             frmTips->ShowModal();
     });
@@ -352,8 +353,10 @@ void TfrmMn::readSettings()
             return;
         if (error.isEmpty()) {
             self->edtEbPswrd->setText(password);
+            self->tmrTimer();
             return;
         }
+        self->tmrTimer();
         self->m_env.messages->Notice(
             QStringLiteral("The password could not be read from the desktop keyring: %1\n"
                            "The password from the settings file is used instead.")
@@ -594,6 +597,9 @@ void TfrmMn::tmrTimer()
 {
     // Every due auction is launched in this tick, each agent with a job file of its own, its
     // launch written ahead; reports wait for nobody.
+    // The launches of the run before are known before anything is launched.
+    if (!std::exchange(m_adopted, true))
+        Desk->Adopt();
     Desk->Tick(clockOffset);
 }
 
