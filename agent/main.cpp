@@ -3,13 +3,17 @@
 // does everything of a bid job but the confirmation.
 #include "agentwindow.h"
 #include "cascade.h"
+#include "commandline.h"
 #include "jobfiles.h"
 #include "zazaza.h"
 
 #include <QApplication>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> code = AnswerCommandLine(Program::Agent, argc, argv))
+        return *code;
     // The embedded browser shares its GL contexts with the application's windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -1,7 +1,7 @@
 // The clock offset measured three ways, side by side, against the practice site running a
 // known offset with 40 ms latency and 20 ms jitter on every answer:
-//  (a) the original program's probe: the page fetch with its 2000 ms pause, then the local
-//      clock; offset = that local time minus the page's time;
+//  (a) the single probe after the pause: the page fetch with its 2000 ms pause, then the
+//      local clock; offset = that local time minus the page's time;
 //  (b) the single midpoint probe that came before: the midpoint of the request and the answer
 //      minus the page's time plus half a second;
 //  (c) the measurement the agent takes (ClockMeasurement): up to 10 aimed probes within 5 s.
@@ -79,7 +79,7 @@ int main(int argc, char *argv[])
     nam.setProxy(QNetworkProxy::NoProxy);
     const std::function<double()> clock = [&] { return systemClock.Now(); };
 
-    Figures original;
+    Figures afterPause;
     Figures midpoint;
     Figures narrowed;
     double sumMargin = 0;
@@ -123,7 +123,7 @@ int main(int argc, char *argv[])
         const double tookAB = double(took.elapsed());
         const FetchTiming timing = form.lastTiming();
         sumRoundTripMs += (timing.received - timing.sent) * kMsPerDay;
-        original.add(errorA, tookAB);
+        afterPause.add(errorA, tookAB);
         midpoint.add(errorB, tookAB);
 
         // (c)
@@ -174,9 +174,10 @@ int main(int argc, char *argv[])
 
     std::printf("\nmethod                                       mean |error|  largest |error|  "
                 "mean time  longest\n");
-    std::printf("(a) original: fetch, 2000 ms pause, clock    %8.1f ms     %8.1f ms    %6.0f ms  "
+    std::printf("(a) single probe after the pause             %8.1f ms     %8.1f ms    %6.0f ms  "
                 "%6.0f ms\n",
-                original.meanAbs(), original.largest, original.meanMs(), original.largestMs);
+                afterPause.meanAbs(), afterPause.largest, afterPause.meanMs(),
+                afterPause.largestMs);
     std::printf("(b) single midpoint probe + half a second    %8.1f ms     %8.1f ms    %6.0f ms  "
                 "%6.0f ms\n",
                 midpoint.meanAbs(), midpoint.largest, midpoint.meanMs(), midpoint.largestMs);
@@ -192,7 +193,7 @@ int main(int argc, char *argv[])
         sumMargin / rounds, largestMargin, withinMargin, rounds);
     std::printf("(c) probes: mean %.1f, most %d; start-up time beyond (a), the one probe with its "
                 "pause: %+.0f ms on average\n",
-                double(sumProbes) / rounds, mostProbes, narrowed.meanMs() - original.meanMs());
+                double(sumProbes) / rounds, mostProbes, narrowed.meanMs() - afterPause.meanMs());
     const bool pass = narrowed.largest < 50.0 && withinMargin == rounds;
     std::printf(
         "%s: the largest error of (c) must stay under 50 ms, and every error within its margin\n",

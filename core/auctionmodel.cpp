@@ -137,6 +137,22 @@ void AuctionModel::removeRowsWhere(const std::function<bool(const TrackedAuction
     }
 }
 
+void AuctionModel::removeAuction(int row)
+{
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.removeAt(row);
+    endRemoveRows();
+}
+
+int AuctionModel::insertAuction(int at, const TrackedAuction &row)
+{
+    at = qBound(0, at, count());
+    beginInsertRows(QModelIndex(), at, at);
+    m_rows.insert(at, row);
+    endInsertRows();
+    return at;
+}
+
 void AuctionModel::clear()
 {
     beginResetModel();

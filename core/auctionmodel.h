@@ -41,6 +41,9 @@ public:
     // Removes the rows the test picks; the others keep their order.
     void removeRowsWhere(const std::function<bool(const TrackedAuction &)> &test);
     void clear();
+    // One row out, or back in at a place (the end when past it); returns where it went.
+    void removeAuction(int row);
+    int insertAuction(int at, const TrackedAuction &row);
 
     // "Calc ends": rewrites "ends" of every row, first to last, from "TDateTime Ends" plus
     // clockOffset and the clock, read afresh for each row. Rows showing "ended" are left

@@ -27,18 +27,6 @@ QByteArray ComposeTimeProbeJob()
     return ToNarrow(kTimeProbeMarker);
 }
 
-bool IsTimeProbe(const QString &jobText)
-{
-    // Only the marker line decides: a description may well mention "eBayTime".
-    return JobLine(jobText, Marker) == kTimeProbeMarker;
-}
-
-QString JobLine(const QString &jobText, int n)
-{
-    const QStringList lines = SplitLines(jobText);
-    return n >= 0 && n < lines.size() ? lines.at(n) : QString();
-}
-
 Job ParseJob(const QByteArray &bytes)
 {
     QStringList lines;
@@ -46,6 +34,7 @@ Job ParseJob(const QByteArray &bytes)
         lines.append(FromNarrow(line));
     Job job;
     job.text = lines.join(QStringLiteral("\r\n"));
+    // Only the marker line decides: a description may well mention "eBayTime".
     job.timeProbe = lines.value(Marker) == kTimeProbeMarker;
     job.bid.description = lines.value(Description);
     job.bid.bidMoment = lines.value(BidMoment);

@@ -38,11 +38,6 @@ struct BidJob {
 QByteArray ComposeBidJob(const BidJob &job);
 QByteArray ComposeTimeProbeJob();
 
-// A job is a time probe when its first line is the probe marker; anything else is a bid job.
-bool IsTimeProbe(const QString &jobText);
-// Line n of a job text (breaks CR LF, LF or CR); a line the text does not have is empty.
-QString JobLine(const QString &jobText, int n);
-
 // A job file as the agent reads it, once.
 struct Job {
     bool timeProbe = true;  // no readable job file counts as a time probe
@@ -50,7 +45,8 @@ struct Job {
     BidJob bid;             // the values of a bid job
 };
 // Lines end at CR LF, LF or CR only, before the bytes are turned into text, so that no other
-// character can move a value to another line.
+// character can move a value to another line. A job is a time probe when its first line is the
+// probe marker; anything else is a bid job.
 Job ParseJob(const QByteArray &bytes);
 // The same job file without the password (its line left empty).
 QByteArray WithoutPassword(const QByteArray &bytes);

@@ -41,7 +41,6 @@ public:
     // The document text of the page (lines joined by CR LF) after the pause; the empty text
     // when the request failed. One fetch at a time.
     void FetchPage(const QString &url, const std::function<void(const QString &text)> &done);
-    bool isBusy() const { return m_request.isRunning() || m_pause.isActive(); }
     FetchTiming lastTiming() const { return m_timing; }
 
     // The handlers of the request's events, named for the client component they serve.

@@ -30,13 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Job job = ParseJob(bytes);
     const auto line = [&lines](int n) { return FromNarrow(lines.value(n)); };
     FUZZ_CHECK(job.timeProbe == (line(Marker) == kTimeProbeMarker), Shown(line(Marker)));
-    FUZZ_CHECK(IsTimeProbe(job.text) == job.timeProbe, Shown(job.text));
+    // The whole text, as shown to the user, holds the same lines.
+    const QStringList textLines = SplitLines(job.text);
+    FUZZ_CHECK(textLines.value(Marker) == line(Marker), Shown(job.text));
     const QStringList values = fields(job.bid);
     for (int n = Description; n <= AuctionId; ++n) {
         const QString &value = values.at(n - 1);
         FUZZ_CHECK(value == line(n), QStringLiteral("line %1: %2").arg(n).arg(Shown(value)));
         FUZZ_CHECK(!hasBreak(value), Shown(value));
-        FUZZ_CHECK(JobLine(job.text, n) == value, QStringLiteral("line %1 of the job text").arg(n));
+        FUZZ_CHECK(textLines.value(n) == value, QStringLiteral("line %1 of the job text").arg(n));
     }
 
     // The file left behind: the password line empty, every other line byte for byte.

@@ -6,13 +6,13 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
-namespace {
-
 // Boxes carry the product's name, never a window caption with a suffix of the platform's.
-QString boxTitle()
+QString BoxTitle()
 {
     return QStringLiteral("Corvane");
 }
+
+namespace {
 
 // A box stands over the window the user works in; over a window that has just been hidden (the
 // tips window, closed) the desktop may never show it, so then it stands on its own.
@@ -26,17 +26,17 @@ QWidget *boxParent()
 
 void BoxMessages::Message(const QString &text)
 {
-    QMessageBox::information(boxParent(), boxTitle(), text);
+    QMessageBox::information(boxParent(), BoxTitle(), text);
 }
 
 void BoxMessages::Error(const QString &text)
 {
-    QMessageBox::critical(boxParent(), boxTitle(), text);
+    QMessageBox::critical(boxParent(), BoxTitle(), text);
 }
 
 bool BoxMessages::Ask(const QString &text)
 {
-    return QMessageBox::question(boxParent(), boxTitle(), text, QMessageBox::Yes | QMessageBox::No,
+    return QMessageBox::question(boxParent(), BoxTitle(), text, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No)
            == QMessageBox::Yes;
 }
@@ -54,7 +54,7 @@ QString BoxMessages::Input(const QString &title, const QString &prompt, const QS
 
 QWidget *BoxMessages::Notice(const QString &text)
 {
-    auto *box = new QMessageBox(QMessageBox::Information, boxTitle(), text, QMessageBox::Ok);
+    auto *box = new QMessageBox(QMessageBox::Information, BoxTitle(), text, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -35,6 +35,9 @@ public:
     static BoxMessages &instance();
 };
 
+// The title of every box: the product's name.
+QString BoxTitle();
+
 // The text of an escaped error, as the error box shows it.
 QString ErrorText(const std::exception &error);
 // Runs a handler's body; an error that escapes it is shown in the standard error box

@@ -52,8 +52,12 @@ int main(int argc, char *argv[])
         QStringLiteral("jitter"),
         QStringLiteral("Hold every answer back by a further random 0 to MS milliseconds."),
         QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption interstitialOpt(
+        QStringLiteral("interstitial"),
+        QStringLiteral(
+            "Answer a good sign-in with a \"please wait\" page that moves on after 1 s."));
     parser.addOptions({portOpt, offsetOpt, zoneOpt, logOpt, userOpt, passOpt, auctionOpt, demoOpt,
-                       latencyOpt, jitterOpt});
+                       latencyOpt, jitterOpt, interstitialOpt});
     parser.process(app);
 
     auto fail = [](const QString &message) {
@@ -84,6 +88,7 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("cannot open log file %1").arg(parser.value(logOpt)));
     if (parser.isSet(userOpt) || parser.isSet(passOpt))
         site.setCredentials(parser.value(userOpt), parser.value(passOpt));
+    site.setInterstitial(parser.isSet(interstitialOpt));
 
     for (const QString &value : parser.values(auctionOpt)) {
         const qsizetype bar = value.lastIndexOf(QLatin1Char('|'));
@@ -94,9 +99,21 @@ int main(int argc, char *argv[])
         site.addAuction(value.left(bar), seconds);
     }
     if (parser.isSet(demoOpt)) {
-        site.addAuction(QStringLiteral("Desk lamp"), 8 * 60);
-        site.addAuction(QStringLiteral("Brass telescope"), 12 * 60);
-        site.addAuction(QStringLiteral("Fountain pen"), 20 * 60);
+        // Some rivals and a reserve, so that a demo snipe can win, lose or miss the reserve;
+        // rivals from before the start have bid already.
+        using practicesite::AuctionTerms;
+        using practicesite::Rival;
+        AuctionTerms lamp;
+        lamp.rivals = {Rival{650, 10 * 60, QString()}, Rival{900, 20, QString()}};
+        AuctionTerms telescope;
+        telescope.reserve = 4000;
+        telescope.rivals = {Rival{2500, 15 * 60, QString()}};
+        AuctionTerms pen;
+        pen.start = 500;
+        pen.rivals = {Rival{1200, 25 * 60, QString()}, Rival{3100, 45, QString()}};
+        site.addAuction(QStringLiteral("Desk lamp"), 8 * 60, lamp);
+        site.addAuction(QStringLiteral("Brass telescope"), 12 * 60, telescope);
+        site.addAuction(QStringLiteral("Fountain pen"), 20 * 60, pen);
         site.addAuction(QStringLiteral("Pocket watch"), 45 * 60);
     }
 

@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace practicesite {
@@ -190,7 +191,8 @@ QDateTime PracticeSite::siteTimeAt(qint64 localMs) const
     return QDateTime::fromMSecsSinceEpoch(localMs + m_offsetMs, m_zone);
 }
 
-qint64 PracticeSite::addAuction(const QString &title, double endsInSeconds)
+qint64 PracticeSite::addAuction(const QString &title, double endsInSeconds,
+                                const AuctionTerms &terms)
 {
     Auction a;
     a.item = m_nextItem++;
@@ -198,6 +200,16 @@ qint64 PracticeSite::addAuction(const QString &title, double endsInSeconds)
     a.end = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() + m_offsetMs
                                                + qRound64(endsInSeconds * 1000.0),
                                            Qt::UTC);
+    a.rules = AuctionRules(a.end.toMSecsSinceEpoch(), terms.start, terms.reserve);
+    a.rivals = terms.rivals;
+    for (int i = 0; i < a.rivals.size(); ++i) {
+        if (a.rivals[i].name.isEmpty())
+            a.rivals[i].name = QStringLiteral("rival%1").arg(i + 1);
+    }
+    // Earliest moment first; rivals given for the same moment keep their order.
+    std::stable_sort(a.rivals.begin(), a.rivals.end(), [](const Rival &x, const Rival &y) {
+        return x.secondsBeforeEnd > y.secondsBeforeEnd;
+    });
     m_auctions.insert(a.item, a);
     log(QStringLiteral("AUCTION item=%1 ends=%2 title=%3")
             .arg(a.item)
@@ -209,6 +221,52 @@ const Auction *PracticeSite::auction(qint64 item) const
 {
     const auto it = m_auctions.constFind(item);
     return it == m_auctions.constEnd() ? nullptr : &it.value();
+}
+
+Auction *PracticeSite::settled(qint64 item, qint64 siteMs)
+{
+    const auto it = m_auctions.find(item);
+    if (it == m_auctions.end())
+        return nullptr;
+    Auction &a = it.value();
+    // Rivals are placed lazily, each at its own moment, so no timer is needed.
+    while (!a.rivals.isEmpty()) {
+        const Rival &r = a.rivals.front();
+        const qint64 momentMs = a.end.toMSecsSinceEpoch() - qRound64(r.secondsBeforeEnd * 1000.0);
+        if (momentMs > siteMs)
+            break;
+        const Rival rival = a.rivals.takeFirst();
+        placeBid(a, QStringLiteral("rival"), rival.name, moneyText(rival.maximum),
+                 momentMs - m_offsetMs);
+    }
+    return &a;
+}
+
+BidOutcome PracticeSite::placeBid(Auction &a, const QString &kind, const QString &bidder,
+                                  const QString &amount, qint64 localMs)
+{
+    const qint64 siteMs = localMs + m_offsetMs;
+    Cents maximum = 0;
+    // An amount that is no sum of money is below any minimum.
+    const BidOutcome outcome = a.rules.ended(siteMs)          ? BidOutcome::Ended
+                               : parseMoney(amount, &maximum) ? a.rules.bid(bidder, maximum, siteMs)
+                                                              : BidOutcome::TooLow;
+    const QString beforeEnd =
+        QString::number(double(a.end.toMSecsSinceEpoch() - siteMs) / 1000.0, 'f', 3);
+    const QString stamp = siteTimeStamp(localMs);
+    m_records.append(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8")
+                         .arg(kind)
+                         .arg(a.item)
+                         .arg(amount, stamp)
+                         .arg(localMs)
+                         .arg(beforeEnd, outcomeName(outcome), bidder));
+    log(QStringLiteral("%1 item=%2 amount=%3 site=%4 before_end=%5s outcome=%6 bidder=%7 "
+                       "price=%8 bids=%9")
+            .arg(kind.toUpper())
+            .arg(a.item)
+            .arg(amount, stamp, beforeEnd, outcomeName(outcome), bidder, moneyText(a.rules.price()))
+            .arg(a.rules.bidCount()));
+    return outcome;
 }
 
 QString PracticeSite::siteTimeStamp(qint64 localMs) const
@@ -231,14 +289,19 @@ void PracticeSite::log(const QString &line)
 
 bool PracticeSite::signedIn(const Request &req) const
 {
+    return !sessionId(req).isEmpty();
+}
+
+QByteArray PracticeSite::sessionId(const Request &req) const
+{
     const QList<QByteArray> cookies = req.header("Cookie").split(';');
     for (const QByteArray &c : cookies) {
         const QByteArray pair = c.trimmed();
         const qsizetype eq = pair.indexOf('=');
         if (eq > 0 && pair.left(eq) == SessionCookie && m_sessions.contains(pair.mid(eq + 1)))
-            return true;
+            return pair.mid(eq + 1);
     }
-    return false;
+    return QByteArray();
 }
 
 Response PracticeSite::handle(const Request &req)
@@ -253,6 +316,8 @@ Response PracticeSite::handle(const Request &req)
 
     const QString path = req.url.path();
     const QMap<QString, QString> query = formFields(req.url.query(QUrl::FullyEncoded).toUtf8());
+    if (Response failure; takeFailure(path, &failure))
+        return failure;
 
     if (path == QLatin1String("/ws/eBayISAPI.dll") || path == QLatin1String("/eBayISAPI.dll"))
         return isapi(req, query);
@@ -267,6 +332,8 @@ Response PracticeSite::handle(const Request &req)
                          "<p>This page is fetched now and then to keep a dial-up connection open"),
                      QStringLiteral("while the programs wait for an auction to end.</p>")});
     }
+    if (path == QLatin1String("/admin/auctions/new") || path == QLatin1String("/admin/bid"))
+        return auctionAdmin(req, path);
     if (path.startsWith(QLatin1String("/admin/")))
         return admin(path, query);
     if (path.startsWith(QLatin1String("/test/")))
@@ -349,7 +416,8 @@ Response PracticeSite::searchPage(const QMap<QString, QString> &query)
 
 Response PracticeSite::itemPage(const QString &itemText)
 {
-    const Auction *a = auction(itemText.toLongLong());
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch() + m_offsetMs;
+    const Auction *a = settled(itemText.toLongLong(), nowMs);
     if (!a)
         return notFound();
     const QDateTime end = a->end.toTimeZone(m_zone);
@@ -357,19 +425,24 @@ Response PracticeSite::itemPage(const QString &itemText)
                               .arg(a->title)
                               .arg(a->item)
                               .arg(itemEndTimeText(end));
+    QStringList body{QStringLiteral("<h1>%1</h1>").arg(esc(a->title)),
+                     QStringLiteral("<p>Item number: %1</p>").arg(a->item),
+                     QStringLiteral("<p>Ends: %1</p>").arg(officialTimeText(end))};
+    for (const QString &line : a->rules.pageLines(nowMs))
+        body << QStringLiteral("<p>%1</p>").arg(esc(line));
     return html(
         title,
-        {QStringLiteral("<h1>%1</h1>").arg(esc(a->title)),
-         QStringLiteral("<p>Item number: %1</p>").arg(a->item),
-         QStringLiteral("<p>Ends: %1</p>").arg(officialTimeText(end)),
-         QStringLiteral("<p>Time left: %1</p>").arg(timeLeftText(siteNow().msecsTo(a->end))),
-         QStringLiteral("<form name=\"bid\" method=\"get\" action=\"/ws/eBayISAPI.dll\">"),
-         QStringLiteral("<input type=\"hidden\" name=\"MfcISAPICommand\" value=\"MakeBid\">"),
-         QStringLiteral("<input type=\"hidden\" name=\"item\" value=\"%1\">").arg(a->item),
-         QStringLiteral("<p>Your maximum bid: <input type=\"text\" name=\"maxbid\">"),
-         QStringLiteral("<input type=\"submit\" value=\"Place bid\"></p>"),
-         QStringLiteral("</form>"),
-         QStringLiteral("<p><a href=\"%1\">Back to search</a></p>").arg(SearchPath)});
+        body
+            + QStringList{
+                QStringLiteral("<p>Time left: %1</p>").arg(timeLeftText(siteNow().msecsTo(a->end))),
+                QStringLiteral("<form name=\"bid\" method=\"get\" action=\"/ws/eBayISAPI.dll\">"),
+                QStringLiteral(
+                    "<input type=\"hidden\" name=\"MfcISAPICommand\" value=\"MakeBid\">"),
+                QStringLiteral("<input type=\"hidden\" name=\"item\" value=\"%1\">").arg(a->item),
+                QStringLiteral("<p>Your maximum bid: <input type=\"text\" name=\"maxbid\">"),
+                QStringLiteral("<input type=\"submit\" value=\"Place bid\"></p>"),
+                QStringLiteral("</form>"),
+                QStringLiteral("<p><a href=\"%1\">Back to search</a></p>").arg(SearchPath)});
 }
 
 Response PracticeSite::signInPage(const QString &returnTo, const QString &error) const
@@ -431,12 +504,13 @@ Response PracticeSite::signIn(const Request &req)
     QByteArray session(16, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(session.data()), 4);
     session = session.toHex();
-    m_sessions.insert(session);
+    m_sessions.insert(session, user);
 
     // Only same-site paths are followed, so the page cannot send the browser elsewhere.
     const bool local =
         returnTo.startsWith(QLatin1Char('/')) && !returnTo.startsWith(QLatin1String("//"));
-    Response r = redirect(local ? returnTo : QString::fromLatin1(SearchPath));
+    Response r = m_interstitial ? interstitial(local ? returnTo : QString::fromLatin1(SearchPath))
+                                : redirect(local ? returnTo : QString::fromLatin1(SearchPath));
     r.headers.append({"Set-Cookie", QByteArray(SessionCookie) + '=' + session + "; Path=/"});
     return r;
 }
@@ -454,53 +528,123 @@ Response PracticeSite::acceptBid(const Request &req)
                 .arg(QString::fromUtf8(QUrl::toPercentEncoding(amount)), itemText),
             QString());
     }
-    const Auction *a = auction(itemText.toLongLong());
+    Auction *a = settled(itemText.toLongLong(), req.receivedMs + m_offsetMs);
     if (!a) {
         return html(QStringLiteral("Item not found"),
                     {QStringLiteral("<h1>Item not found</h1>"),
                      QStringLiteral("<p><a href=\"%1\">Search auctions</a></p>").arg(SearchPath)});
     }
-    const qint64 siteMs = req.receivedMs + m_offsetMs;
-    const QString beforeEnd =
-        QString::number(double(a->end.toMSecsSinceEpoch() - siteMs) / 1000.0, 'f', 3);
-    const QString stamp = siteTimeStamp(req.receivedMs);
-    m_records.append(QStringLiteral("bid\t%1\t%2\t%3\t%4\t%5")
-                         .arg(a->item)
-                         .arg(amount, stamp)
-                         .arg(req.receivedMs)
-                         .arg(beforeEnd));
-    log(QStringLiteral("BID item=%1 amount=%2 site=%3 before_end=%4s")
-            .arg(a->item)
-            .arg(amount, stamp, beforeEnd));
+    const QString bidder = m_sessions.value(sessionId(req));
+    const Cents minimum = a->rules.minimumBid();
+    const BidOutcome outcome = placeBid(*a, QStringLiteral("bid"), bidder, amount, req.receivedMs);
 
+    QString title;
+    QStringList lines;
+    const QString received =
+        QStringLiteral("Your maximum bid of %1 on %2 (item %3) was received at %4.")
+            .arg(esc(amount), esc(a->title))
+            .arg(a->item)
+            .arg(officialTimeText(siteTimeAt(req.receivedMs)));
+    switch (outcome) {
+    case BidOutcome::High:
+        title = QStringLiteral("Bid confirmed");
+        lines << received << QStringLiteral("You are the high bidder.");
+        break;
+    case BidOutcome::Outbid:
+        title = QStringLiteral("Bid confirmed - you have been outbid");
+        lines << received << QStringLiteral("Another bidder's maximum is higher than yours.");
+        break;
+    case BidOutcome::TooLow:
+        title = QStringLiteral("Bid too low");
+        lines << QStringLiteral("Enter %1 or more.").arg(moneyText(minimum));
+        break;
+    case BidOutcome::Ended:
+        title = QStringLiteral("Bidding has ended");
+        lines << QStringLiteral("This auction has ended; your bid of %1 was not placed.")
+                     .arg(esc(amount));
+        break;
+    }
     QStringList body;
-    body << QStringLiteral("<h1>Bid confirmed</h1>")
-         << QStringLiteral("<p>Your maximum bid of %1 on %2 (item %3) was received at %4.</p>")
-                .arg(esc(amount), esc(a->title))
-                .arg(a->item)
-                .arg(officialTimeText(siteTimeAt(req.receivedMs)));
-    if (siteMs >= a->end.toMSecsSinceEpoch())
-        body << QStringLiteral("<p>Note: this auction had already ended.</p>");
+    body << QStringLiteral("<h1>%1</h1>").arg(esc(title));
+    for (const QString &line : std::as_const(lines))
+        body << QStringLiteral("<p>%1</p>").arg(line);
+    if (outcome != BidOutcome::Ended)
+        body << QStringLiteral("<p>Current price: %1</p>").arg(moneyText(a->rules.price()));
     body
         << QStringLiteral("<p><a href=\"%1\">Back to the item</a></p>").arg(esc(itemLink(a->item)));
-    return html(QStringLiteral("Bid confirmed"), body);
+    return html(title, body);
+}
+
+Response PracticeSite::auctionAdmin(const Request &req, const QString &path)
+{
+    // Rivals repeat their key, so the query is read as a list here.
+    QByteArray encoded = req.url.query(QUrl::FullyEncoded).toUtf8();
+    encoded.replace('+', ' ');
+    const QUrlQuery query(QString::fromUtf8(encoded));
+    const auto value = [&query](const char *key) {
+        return query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded).trimmed();
+    };
+    const auto money = [&value](const char *key, Cents fallback, Cents *amount) {
+        const QString t = value(key);
+        if (t.isEmpty()) {
+            *amount = fallback;
+            return true;
+        }
+        return parseMoney(t, amount);
+    };
+
+    if (path == QLatin1String("/admin/bid")) {
+        const qint64 localMs = QDateTime::currentMSecsSinceEpoch();
+        Auction *a = settled(value("item").toLongLong(), localMs + m_offsetMs);
+        if (!a)
+            return text(QStringLiteral("no such item\n"), 404);
+        if (!query.hasQueryItem(QStringLiteral("max")))
+            return text(QStringLiteral("max must be an amount such as 12.50\n"), 400);
+        QString bidder = value("bidder");
+        if (bidder.isEmpty())
+            bidder = QStringLiteral("rival");
+        const BidOutcome outcome =
+            placeBid(*a, QStringLiteral("rival"), bidder, value("max"), localMs);
+        return text(QStringLiteral("%1\nprice=%2\nbids=%3\n")
+                        .arg(outcomeName(outcome), moneyText(a->rules.price()))
+                        .arg(a->rules.bidCount()));
+    }
+
+    bool ok = false;
+    const double endsIn = value("ends_in").toDouble(&ok);
+    if (!ok)
+        return text(QStringLiteral("ends_in must be a number of seconds\n"), 400);
+    AuctionTerms terms;
+    if (!money("start", 100, &terms.start) || terms.start <= 0)
+        return text(QStringLiteral("start must be an amount above 0 such as 1.00\n"), 400);
+    if (!money("reserve", 0, &terms.reserve))
+        return text(QStringLiteral("reserve must be an amount such as 25.00\n"), 400);
+    const QStringList rivals =
+        query.allQueryItemValues(QStringLiteral("rival"), QUrl::FullyDecoded);
+    for (const QString &r : rivals) {
+        const QStringList parts = r.trimmed().split(QLatin1Char('@'));
+        Rival rival;
+        bool secondsOk = false;
+        if (parts.size() == 2)
+            rival.secondsBeforeEnd = parts[1].toDouble(&secondsOk);
+        if (!secondsOk || rival.secondsBeforeEnd <= 0 || !parseMoney(parts[0], &rival.maximum))
+            return text(QStringLiteral("rival must be MAXIMUM@SECONDS before the end, such as "
+                                       "31.00@20, not \"%1\"\n")
+                            .arg(r),
+                        400);
+        terms.rivals.append(rival);
+    }
+    QString title = value("title");
+    if (title.isEmpty())
+        title = QStringLiteral("Practice item");
+    const qint64 item = addAuction(title, endsIn, terms);
+    if (value("redirect") == QLatin1String("1"))
+        return redirect(itemLink(item));
+    return text(QString::number(item) + QLatin1Char('\n'));
 }
 
 Response PracticeSite::admin(const QString &path, const QMap<QString, QString> &query)
 {
-    if (path == QLatin1String("/admin/auctions/new")) {
-        bool ok = false;
-        const double endsIn = query.value(QStringLiteral("ends_in")).toDouble(&ok);
-        if (!ok)
-            return text(QStringLiteral("ends_in must be a number of seconds\n"), 400);
-        QString title = query.value(QStringLiteral("title")).trimmed();
-        if (title.isEmpty())
-            title = QStringLiteral("Practice item");
-        const qint64 item = addAuction(title, endsIn);
-        if (query.value(QStringLiteral("redirect")) == QLatin1String("1"))
-            return redirect(itemLink(item));
-        return text(QString::number(item) + QLatin1Char('\n'));
-    }
     if (path == QLatin1String("/admin/clock")) {
         if (query.contains(QStringLiteral("offset"))) {
             bool ok = false;
@@ -517,6 +661,8 @@ Response PracticeSite::admin(const QString &path, const QMap<QString, QString> &
     if (path == QLatin1String("/admin/log"))
         return text(m_records.isEmpty() ? QString()
                                         : m_records.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    if (path == QLatin1String("/admin/fail-next"))
+        return failNextAdmin(query);
     if (path == QLatin1String("/admin/requests"))
         return text(m_requests.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     return notFound();
@@ -540,6 +686,43 @@ Response PracticeSite::testPage(const QString &path)
         return redirect(n > 0 ? QStringLiteral("/test/redirect/%1").arg(n - 1)
                               : QStringLiteral("/test/lines"));
     return notFound();
+}
+
+Response PracticeSite::interstitial(const QString &returnTo) const
+{
+    Response r = html(QStringLiteral("Signing in - please wait"),
+                      {QStringLiteral("<h1>Signing in - please wait</h1>"),
+                       QStringLiteral("<p>You will be taken on in a moment.</p>")});
+    // Moves on by itself, as a real site's page between its sign-in and the page asked for.
+    r.body.replace("<head>", "<head><meta http-equiv=\"refresh\" content=\"1;url="
+                                 + esc(returnTo).toUtf8() + "\">");
+    return r;
+}
+
+Response PracticeSite::failNextAdmin(const QMap<QString, QString> &query)
+{
+    const QString path = query.value(QStringLiteral("path"));
+    bool ok = false;
+    const int status = query.value(QStringLiteral("status"), QStringLiteral("500")).toInt(&ok);
+    if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("/admin/")) || !ok
+        || status < 400 || status > 599)
+        return text(QStringLiteral("want path=/<path> and status=400..599\n"), 400);
+    m_failNext.insert(path, status);
+    log(QStringLiteral("FAIL-NEXT %1 %2").arg(path).arg(status));
+    return text(QStringLiteral("next %1 answers %2\n").arg(path).arg(status));
+}
+
+bool PracticeSite::takeFailure(const QString &path, Response *response)
+{
+    const auto it = m_failNext.constFind(path);
+    if (it == m_failNext.constEnd())
+        return false;
+    const int status = it.value();
+    m_failNext.erase(it);
+    log(QStringLiteral("FAILED %1 with %2").arg(path).arg(status));
+    *response = html(QStringLiteral("%1 Server busy").arg(status),
+                     {QStringLiteral("<h1>%1 Server busy</h1>").arg(status)}, status);
+    return true;
 }
 
 }  // namespace practicesite

@@ -2,13 +2,14 @@
 // A small local imitation of the auction site's pages. PracticeSite turns a
 // request into a response without any networking, so it can be tested directly;
 // PracticeSiteServer (siteserver.h) puts it on a TCP port.
+#include "auction.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
 #include <QList>
 #include <QMap>
 #include <QPair>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
@@ -46,6 +47,8 @@ struct Auction {
     qint64 item = 0;
     QString title;
     QDateTime end;  // UTC, on the site clock
+    AuctionRules rules;
+    QList<Rival> rivals;  // not yet placed, in the order of their moments
 };
 
 class PracticeSite {
@@ -64,11 +67,14 @@ public:
     void setCredentials(const QString &user, const QString &password);
     bool setLogFile(const QString &path);
     void setEchoToStderr(bool on) { m_echo = on; }
+    // A good sign-in is answered by a form-less "please wait" page that moves on by itself.
+    void setInterstitial(bool on) { m_interstitial = on; }
 
     QDateTime siteNow() const;                   // in the site zone
     QDateTime siteTimeAt(qint64 localMs) const;  // in the site zone
 
-    qint64 addAuction(const QString &title, double endsInSeconds);
+    qint64 addAuction(const QString &title, double endsInSeconds,
+                      const AuctionTerms &terms = AuctionTerms());
     const Auction *auction(qint64 item) const;
 
     Response handle(const Request &request);
@@ -88,7 +94,14 @@ private:
     Response testPage(const QString &path);
     Response signInPage(const QString &returnTo, const QString &error) const;
 
+    Response auctionAdmin(const Request &req, const QString &path);
+
     bool signedIn(const Request &req) const;
+    QByteArray sessionId(const Request &req) const;  // empty when not signed in
+    // The auction with every rival whose moment has come by siteMs placed; null when unknown.
+    Auction *settled(qint64 item, qint64 siteMs);
+    BidOutcome placeBid(Auction &a, const QString &kind, const QString &bidder,
+                        const QString &amount, qint64 localMs);
     QString siteTimeStamp(qint64 localMs) const;
     void log(const QString &line);
 
@@ -96,7 +109,7 @@ private:
     qint64 m_offsetMs = 0;
     qint64 m_nextItem = FirstItem;
     QMap<qint64, Auction> m_auctions;
-    QSet<QByteArray> m_sessions;
+    QMap<QByteArray, QString> m_sessions;  // session id -> the user id it signed in with
     QString m_user;
     QString m_password;
     bool m_checkCredentials = false;
@@ -104,6 +117,13 @@ private:
     QFile m_logFile;
     QStringList m_records;
     QStringList m_requests;
+
+    // Pages that misbehave as real sites do (additions kept apart from the rest).
+    Response interstitial(const QString &returnTo) const;
+    Response failNextAdmin(const QMap<QString, QString> &query);
+    bool takeFailure(const QString &path, Response *response);
+    bool m_interstitial = false;
+    QMap<QString, int> m_failNext;  // path -> status for its next request
 };
 
 }  // namespace practicesite

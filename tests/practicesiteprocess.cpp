@@ -117,12 +117,41 @@ QByteArray PracticeSiteProcess::get(const QString &pathAndQuery, int *status, in
 
 QString PracticeSiteProcess::createAuction(const QString &title, double endsInSeconds)
 {
-    const QString query = QStringLiteral("/admin/auctions/new?title=%1&ends_in=%2")
-                              .arg(QString::fromUtf8(QUrl::toPercentEncoding(title)))
-                              .arg(endsInSeconds, 0, 'f', 3);
+    return createAuction(title, endsInSeconds, AuctionTerms());
+}
+
+QString PracticeSiteProcess::createAuction(const QString &title, double endsInSeconds,
+                                           const AuctionTerms &terms)
+{
+    const auto encoded = [](const QString &s) {
+        return QString::fromUtf8(QUrl::toPercentEncoding(s));
+    };
+    QString query = QStringLiteral("/admin/auctions/new?title=%1&ends_in=%2")
+                        .arg(encoded(title))
+                        .arg(endsInSeconds, 0, 'f', 3);
+    if (!terms.start.isEmpty())
+        query += QStringLiteral("&start=") + encoded(terms.start);
+    if (!terms.reserve.isEmpty())
+        query += QStringLiteral("&reserve=") + encoded(terms.reserve);
+    for (const AuctionTerms::Rival &r : terms.rivals)
+        query += QStringLiteral("&rival=%1@%2")
+                     .arg(encoded(r.maximum))
+                     .arg(r.secondsBeforeEnd, 0, 'f', 3);
     int status = 0;
     const QByteArray body = get(query, &status);
     return status == 200 ? QString::fromUtf8(body).trimmed() : QString();
+}
+
+QString PracticeSiteProcess::placeRivalBid(const QString &item, const QString &maximum,
+                                           const QString &bidder)
+{
+    int status = 0;
+    const QByteArray body = get(QStringLiteral("/admin/bid?item=%1&max=%2&bidder=%3")
+                                    .arg(QString::fromUtf8(QUrl::toPercentEncoding(item)),
+                                         QString::fromUtf8(QUrl::toPercentEncoding(maximum)),
+                                         QString::fromUtf8(QUrl::toPercentEncoding(bidder))),
+                                &status);
+    return status == 200 ? QString::fromUtf8(body.split('\n').value(0)) : QString();
 }
 
 void PracticeSiteProcess::setOffset(double seconds)
@@ -142,12 +171,15 @@ QList<SiteRecord> PracticeSiteProcess::records() const
             r.userId = f[1];
             r.siteTime = f[2];
             r.localEpochMs = f[3].toLongLong();
-        } else if (r.kind == QLatin1String("bid") && f.size() >= 6) {
+        } else if ((r.kind == QLatin1String("bid") || r.kind == QLatin1String("rival"))
+                   && f.size() >= 6) {
             r.item = f[1];
             r.amount = f[2];
             r.siteTime = f[3];
             r.localEpochMs = f[4].toLongLong();
             r.secondsBeforeEnd = f[5].toDouble();
+            r.outcome = f.value(6);
+            r.bidder = f.value(7);
         } else {
             continue;
         }

@@ -16,13 +16,26 @@ namespace testsupport {
 
 // One line of the site's /admin/log.
 struct SiteRecord {
-    QString kind;      // "signin" or "bid"
+    QString kind;      // "signin", "bid" (through the pages) or "rival" (placed by the site)
     QString item;      // bid only
     QString amount;    // bid only, as sent
+    QString outcome;   // bid only: "high", "outbid", "too-low" or "ended"
+    QString bidder;    // bid only: the signed-in user id or the rival's name
     QString userId;    // signin only
     QString siteTime;  // "yyyy-MM-dd hh:mm:ss.zzz" on the site clock
     qint64 localEpochMs = 0;
     double secondsBeforeEnd = 0;  // bid only; positive = before the end
+};
+
+// What an auction is created with; amounts as the site reads them ("12.50").
+struct AuctionTerms {
+    struct Rival {
+        QString maximum;
+        double secondsBeforeEnd = 0;
+    };
+    QString start;    // 1.00 when empty
+    QString reserve;  // none when empty
+    QList<Rival> rivals;
 };
 
 class PracticeSiteProcess {
@@ -49,6 +62,10 @@ public:
 
     QString createAuction(const QString &title,
                           double endsInSeconds);  // item number, empty on failure
+    QString createAuction(const QString &title, double endsInSeconds, const AuctionTerms &terms);
+    // A rival's maximum bid placed now; the site's outcome word ("high", ...), empty on failure.
+    QString placeRivalBid(const QString &item, const QString &maximum,
+                          const QString &bidder = QStringLiteral("rival"));
     void setOffset(double seconds);
     QList<SiteRecord> records() const;
 

@@ -64,7 +64,15 @@ private slots:
         testsupport::TempWorkDir dir;
         WriteWholeFile(fileName, first);
 
-        QRandomGenerator random(QRandomGenerator::system()->generate());
+        // Printed so that a failure's kill moments can be chosen again; the timing of the
+        // writer varies, so a replay comes close to the failed run rather than repeating it.
+        const QByteArray given = qgetenv("CORVANE_CRASH_SEED");
+        bool fixed = false;
+        const quint32 seed =
+            given.isEmpty() ? QRandomGenerator::system()->generate() : given.toUInt(&fixed);
+        QVERIFY2(given.isEmpty() || fixed, "CORVANE_CRASH_SEED is not a number");
+        qInfo("random seed %u (CORVANE_CRASH_SEED=%u chooses the same moments)", seed, seed);
+        QRandomGenerator random(seed);
         int midWrite = 0;  // kills that caught a temporary file before its rename
         for (int i = 0; i < kills; ++i) {
             QProcess writer;

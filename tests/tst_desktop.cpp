@@ -477,7 +477,8 @@ private slots:
             QVERIFY(
                 serve(&service, "/org/freedesktop/Notifications", "org.freedesktop.Notifications"));
 
-        DesktopNotifier notifier(setup == "no bus" ? noBus() : connection());
+        const QDBusConnection bus = setup == "no bus" ? noBus() : connection();
+        DesktopNotifier notifier(bus);
         QSignalSpy unavailable(&notifier, &DesktopNotifier::unavailable);
         QSignalSpy sent(&notifier, &DesktopNotifier::sent);
         notifier.notify("Auction 123: bid agent started", "Lamp");
@@ -489,9 +490,15 @@ private slots:
 
         notifier.notify("Auction 456: bid agent started", "Desk");
         notifier.notify("Corvane", "again");
-        QTest::qWait(300);
+        // A notifier asked after these on the same bus is answered after them: once it has
+        // heard, so has the first.
+        DesktopNotifier later(bus);
+        QSignalSpy laterUnavailable(&later, &DesktopNotifier::unavailable);
+        later.notify("Corvane", "later");
+        QTRY_COMPARE(laterUnavailable.size(), 1);
         QCOMPARE(unavailable.size(), 1);
         QCOMPARE(sent.size(), 0);
+        QCOMPARE(notifier.statusText(), message);
     }
 
     void inhibitorHoldsChangesAndReleases()
@@ -597,7 +604,8 @@ private slots:
         if (setup == "refuses")
             QVERIFY(serve(&login, "/org/freedesktop/login1", "org.freedesktop.login1"));
 
-        SleepInhibitor inhibitor(setup == "no bus" ? noBus() : connection());
+        const QDBusConnection bus = setup == "no bus" ? noBus() : connection();
+        SleepInhibitor inhibitor(bus);
         QSignalSpy unavailable(&inhibitor, &SleepInhibitor::unavailable);
         QSignalSpy held(&inhibitor, &SleepInhibitor::heldChanged);
         inhibitor.hold("Bid on auction 123");
@@ -609,7 +617,11 @@ private slots:
         inhibitor.hold("Bid on auction 456");
         inhibitor.release();
         inhibitor.hold("Bid on auction 789");
-        QTest::qWait(300);
+        // An inhibitor asking after these on the same bus is answered after them.
+        SleepInhibitor later(bus);
+        QSignalSpy laterUnavailable(&later, &SleepInhibitor::unavailable);
+        later.hold("Bid on auction 000");
+        QTRY_COMPARE(laterUnavailable.size(), 1);
         QCOMPARE(unavailable.size(), 1);
         QVERIFY(!inhibitor.isHeld());
         QCOMPARE(held.size(), 0);

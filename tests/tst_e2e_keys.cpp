@@ -12,8 +12,12 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
+
+#include <memory>
+#include <optional>
 
 using namespace testsupport;
 
@@ -45,10 +49,21 @@ private slots:
         QWidget *view = main.bro->View();
         QVERIFY(view);
         QWidget *page = view->focusProxy() ? view->focusProxy() : view;
+        QWebEnginePage *document = static_cast<QWebEngineView *>(view)->page();
+        // The page's answer to a script; a script that never answers fails the comparison.
+        const auto evaluate = [document](const QString &script) {
+            // Shared with the callback, which may still come after a wait that gave up.
+            const auto answer = std::make_shared<std::optional<QString>>();
+            document->runJavaScript(
+                script, [answer](const QVariant &value) { *answer = value.toString(); });
+            return QTest::qWaitFor([&] { return answer->has_value(); }, 5000)
+                       ? **answer
+                       : QStringLiteral("no answer");
+        };
         // Put the cursor in the search field and type; Enter submits the page's form.
-        static_cast<QWebEngineView *>(view)->page()->runJavaScript(
-            "document.getElementsByName('satitle')[0].focus()");
-        QTest::qWait(300);
+        QTRY_COMPARE(evaluate("document.getElementsByName('satitle')[0].focus();"
+                              "document.activeElement.name"),
+                     QStringLiteral("satitle"));
         page->setFocus();
         QTest::keyClicks(page, "lamp");
         loaded.clear();
@@ -56,12 +71,28 @@ private slots:
         QVERIFY(loaded.wait(15000));
         QTRY_VERIFY_WITH_TIMEOUT(site.requestLog().contains("satitle=lamp"), 5000);
 
-        // A right press on the page goes nowhere: no menu of the page's own appears.
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 50),
-                          page->mapToGlobal(QPointF(50, 50)), Qt::RightButton, Qt::RightButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(page, &press);
-        QTest::qWait(300);
+        // A right press on the page goes nowhere: no menu of the page's own appears. The page
+        // notes the buttons pressed on it (and follows no link), so a left press sent after
+        // the right one shows, once it is there, that the right one would have been too.
+        QTRY_COMPARE(evaluate("if (!window.pressed) {"
+                              "  window.pressed = [];"
+                              "  document.addEventListener('mousedown',"
+                              "    e => window.pressed.push(e.button), true);"
+                              "  document.addEventListener('click', e => e.preventDefault(), true);"
+                              "}"
+                              "'listening'"),
+                     QStringLiteral("listening"));
+        const QPointF at(50, 50);
+        QMouseEvent rightPress(QEvent::MouseButtonPress, at, page->mapToGlobal(at), Qt::RightButton,
+                               Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &rightPress);
+        QMouseEvent leftPress(QEvent::MouseButtonPress, at, page->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &leftPress);
+        QMouseEvent leftRelease(QEvent::MouseButtonRelease, at, page->mapToGlobal(at),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &leftRelease);
+        QTRY_COMPARE(evaluate("window.pressed.join(' ')"), QStringLiteral("0"));
         QVERIFY(!QApplication::activePopupWidget());
         main.hide();
     }

@@ -184,25 +184,28 @@ struct Run {
                              signalsSeen << QStringLiteral("finished");
                              result = r;
                              ++finished;
-                             if (m_loop)
+                             if (m_loop && finished >= m_awaited)
                                  m_loop->quit();
                          });
     }
-    // Generous: a request that does not end by its own limit is a fault in itself. (An
-    // event loop of its own, as QTest::qWaitFor sleeps 10 ms between rounds.)
-    bool wait(int timeoutMs)
+    // Until finished has come that many times in all. Generous: a request that does not end
+    // by its own limit is a fault in itself. (An event loop of its own, as QTest::qWaitFor
+    // sleeps 10 ms between rounds.)
+    bool wait(int timeoutMs, int count = 1)
     {
         QEventLoop loop;
         QTimer::singleShot(timeoutMs + 10000, &loop, &QEventLoop::quit);
         m_loop = &loop;
-        if (finished == 0)
+        m_awaited = count;
+        if (finished < count)
             loop.exec();
         m_loop = nullptr;
-        return finished > 0;
+        return finished >= count;
     }
 
 private:
     QEventLoop *m_loop = nullptr;
+    int m_awaited = 1;
 };
 
 Run fetch(const QString &url, const HttpGetOptions &o)
@@ -457,12 +460,18 @@ void TestHttpGet::finishedOnlyFromTheEventLoop()
     QCOMPARE(run.finished, 0);
     QVERIFY(request.isRunning());
     QVERIFY(run.wait(kAmple));
-    QTest::qWait(50);
-    QCOMPARE(run.finished, 1);
     QVERIFY(!request.isRunning());
     QCOMPARE(run.result.error, error);
     QVERIFY(!run.result.reasonPhrase.isEmpty());
-    QCOMPARE(run.signalsSeen.value(0), QStringLiteral("requestDone %1").arg(error));
+    const QStringList firstSignals{QStringLiteral("requestDone %1").arg(error), "finished"};
+    QCOMPARE(run.signalsSeen, firstSignals);
+
+    // A second start ends the same way, later: by then a second end of the first would have
+    // come too.
+    request.start(url, options(kAmple));
+    QCOMPARE(run.finished, 1);
+    QVERIFY(run.wait(kAmple, 2));
+    QCOMPARE(run.signalsSeen, firstSignals + firstSignals);
 }
 
 void TestHttpGet::abortEndsOnce_data()
@@ -483,8 +492,10 @@ void TestHttpGet::abortEndsOnce()
     HttpGetRequest request;
     Run run;
     run.watch(request);
+    QMetaObject::Connection abortAtBegin;
     if (when == "docBegin")
-        connect(&request, &HttpGetRequest::docBegin, &request, [&request] { request.abort(); });
+        abortAtBegin =
+            connect(&request, &HttpGetRequest::docBegin, &request, [&request] { request.abort(); });
     request.start(m_server.url(QStringLiteral("/doc.htm")), options(kAmple));
     if (when == "start")
         request.abort();
@@ -496,22 +507,23 @@ void TestHttpGet::abortEndsOnce()
     QCOMPARE(run.finished, 0);
     QVERIFY(run.wait(kAmple));
     request.abort();  // over already: nothing more
-    QTest::qWait(50);
-    QCOMPARE(run.finished, 1);
     QCOMPARE(run.result.error, httperror::Aborted);
     QVERIFY(!run.result.ok);
     QCOMPARE(run.signalsSeen.count("docEnd"), run.signalsSeen.count("docBegin  doc.htm"));
     if (when == "start")
         QCOMPARE(m_server.received.size(), 0);
+    const int firstSignals = int(run.signalsSeen.size());
 
-    // The object serves the next request.
+    // The object serves the next request, whose end comes after any late signal of the first.
     m_server.answer({"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"}, Open);
-    request.disconnect(&request);
-    Run second;
-    second.watch(request);
+    disconnect(abortAtBegin);
     request.start(m_server.url(QStringLiteral("/doc.htm")), options(kAmple));
-    QVERIFY(second.wait(kAmple));
-    QCOMPARE(second.result.body, QByteArray("ok"));
+    QVERIFY(run.wait(kAmple, 2));
+    QCOMPARE(run.result.body, QByteArray("ok"));
+    const QStringList later = run.signalsSeen.mid(firstSignals);
+    QCOMPARE(later.first(), QStringLiteral("command GET /doc.htm HTTP/1.0"));
+    QCOMPARE(later.mid(later.indexOf("docBegin  doc.htm")),
+             QStringList({"docBegin  doc.htm", "docEnd", "requestDone 0", "finished"}));
 }
 
 // Each answer comes in well within the limit; all six together do not.
@@ -628,6 +640,14 @@ void TestHttpGet::parserAccepts_data()
         << QByteArray();
     QTest::newRow("body at its limit")
         << QByteArray("HTTP/1.0 200 OK\r\n\r\n0123456789abcdef") << 200 << "OK" << QStringList{}
+        << QByteArray("0123456789abcdef");
+    QTest::newRow("chunk at the body limit")
+        << kChunkedHead + "10\r\n0123456789abcdef\r\n0\r\n\r\n"
+        << 200 << "OK" << QStringList{"Transfer-Encoding: chunked"}
+        << QByteArray("0123456789abcdef");
+    QTest::newRow("chunks up to the body limit")
+        << kChunkedHead + "9\r\n012345678\r\n7\r\n9abcdef\r\n0\r\nT: 1\r\n\r\n"
+        << 200 << "OK" << QStringList{"Transfer-Encoding: chunked"}
         << QByteArray("0123456789abcdef");
     QTest::newRow("no reason") << QByteArray("HTTP/1.1 200\r\n\r\nx") << 200 << "" << QStringList{}
                                << QByteArray("x");

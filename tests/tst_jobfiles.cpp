@@ -29,37 +29,38 @@ private slots:
         QFETCH(BidJob, job);
         QFETCH(QByteArray, file);
         QCOMPARE(ComposeBidJob(job), file);
+        // The agent reads the lines back at whichever break a file was saved with.
         for (const QByteArray &breakText :
              {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
-            const QString text = QString::fromLatin1(QByteArray(file).replace("\r\n", breakText));
-            QVERIFY(!IsTimeProbe(text));
-            QCOMPARE(JobLine(text, Description), job.description);
-            QCOMPARE(JobLine(text, BidMoment), job.bidMoment);
-            QCOMPARE(JobLine(text, UserId), job.userId);
-            QCOMPARE(JobLine(text, Password), job.password);
-            QCOMPARE(JobLine(text, Amount), job.amount);
-            QCOMPARE(JobLine(text, AuctionId), job.auctionId);
-            QCOMPARE(JobLine(text, 7), QString());  // a line the file does not have
+            const Job read = ParseJob(QByteArray(file).replace("\r\n", breakText));
+            QVERIFY(!read.timeProbe);
+            QCOMPARE(read.bid.description, job.description);
+            QCOMPARE(read.bid.bidMoment, job.bidMoment);
+            QCOMPARE(read.bid.userId, job.userId);
+            QCOMPARE(read.bid.password, job.password);
+            QCOMPARE(read.bid.amount, job.amount);
+            QCOMPARE(read.bid.auctionId, job.auctionId);
+            QCOMPARE(read.text, QString::fromLatin1(file));
         }
     }
 
-    void jobTest_data()
+    void onlyTheFirstLineMarksAProbe_data()
     {
-        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("probe");
-        QTest::newRow("time probe") << QString::fromLatin1(ComposeTimeProbeJob()) << true;
-        QTest::newRow("bid") << "--autoBid--\r\nDesk lamp" << false;
+        QTest::newRow("time probe") << ComposeTimeProbeJob() << true;
+        QTest::newRow("bid") << QByteArray("--autoBid--\r\nDesk lamp") << false;
         QTest::newRow("eBayTime in a description")
-            << "--autoBid--\r\nMy eBayTime clock\r\n1.5" << false;
-        QTest::newRow("marker not on the first line") << "\r\n--eBayTime--" << false;
-        QTest::newRow("other letter case") << "--autoBid--\r\nebaytime" << false;
-        QTest::newRow("no job file") << "" << false;
+            << QByteArray("--autoBid--\r\nMy eBayTime clock\r\n1.5") << false;
+        QTest::newRow("marker not on the first line") << QByteArray("\r\n--eBayTime--") << false;
+        QTest::newRow("other letter case") << QByteArray("--ebaytime--") << false;
+        QTest::newRow("empty file") << QByteArray() << false;
     }
-    void jobTest()
+    void onlyTheFirstLineMarksAProbe()
     {
-        QFETCH(QString, text);
+        QFETCH(QByteArray, file);
         QFETCH(bool, probe);
-        QCOMPARE(IsTimeProbe(text), probe);
+        QCOMPARE(ParseJob(file).timeProbe, probe);
     }
 
     // A value never leaves its line, whatever characters a page title brings, and the agent

@@ -10,6 +10,9 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <memory>
+#include <optional>
+
 using testsupport::PracticeSiteProcess;
 using testsupport::TempWorkDir;
 
@@ -68,25 +71,26 @@ private slots:
     void timingOfTheExchange();
 
 private:
-    // One fetch, waited for as the caller's continuation would be.
+    // One fetch, waited for as the caller's continuation would be; one that does not end fails
+    // the test.
     QString fetch(const QString &url)
     {
-        QString text;
-        bool done = false;
-        m_form->FetchPage(url, [&](const QString &t) {
-            text = t;
-            done = true;
-        });
-        if (!QTest::qWaitFor([&] { return done; }, 60000))
-            qWarning("the fetch of %s did not end", qPrintable(url));
-        return text;
+        // Shared with the continuation, which may still come after a wait that gave up.
+        const auto text = std::make_shared<std::optional<QString>>();
+        m_form->FetchPage(url, [text](const QString &t) { *text = t; });
+        waitFor([text] { return text->has_value(); },
+                qPrintable(QStringLiteral("the fetch of %1 did not end").arg(url)));
+        return text->value_or(QString());
     }
     void getButtonClick()
     {
-        bool done = false;
-        m_form->GetButtonClick([&] { done = true; });
-        if (!QTest::qWaitFor([&] { return done; }, 60000))
-            qWarning("the request did not end");
+        const auto done = std::make_shared<bool>(false);
+        m_form->GetButtonClick([done] { *done = true; });
+        waitFor([done] { return *done; }, "the request did not end");
+    }
+    static void waitFor(const std::function<bool()> &done, const char *failure)
+    {
+        QVERIFY2(QTest::qWaitFor(done, 60000), failure);
     }
 
     PracticeSiteProcess m_site;

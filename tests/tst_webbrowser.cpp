@@ -8,6 +8,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+#include <optional>
+
 using testsupport::PracticeSiteProcess;
 
 namespace {
@@ -42,22 +45,18 @@ public:
     }
 
 private:
+    // An answer from inside the call, or none at all, fails the test.
     template <typename T, typename Call> T wait(Call call)
     {
-        T value{};
-        bool answered = false;
-        bool early = true;
-        call(Browser::Reply<T>([&](T v) {
-            value = v;
-            answered = true;
-            if (early)
-                qWarning("answered from inside the call");
-        }));
-        early = false;
-        if (!QTest::qWaitFor([&] { return answered; }, 10000))
-            qWarning("no answer");
-        return value;
+        // Shared with the reply, which may still come after a wait that gave up.
+        const auto answer = std::make_shared<std::optional<T>>();
+        call(Browser::Reply<T>([answer](T v) { *answer = v; }));
+        check(!answer->has_value(), "answered from inside the call");
+        check(QTest::qWaitFor([&] { return answer->has_value(); }, 10000), "no answer within 10 s");
+        return answer->value_or(T{});
     }
+    // QVERIFY returns from the function it is in, which must return nothing.
+    static void check(bool ok, const char *failure) { QVERIFY2(ok, failure); }
 
     WebBrowser &m_browser;
 };

@@ -2,6 +2,7 @@
 // all created hidden. The start-up window measures the site's clock and then shows the main
 // window, whose first showing loads the grid and starts the scheduler.
 #include "application.h"
+#include "commandline.h"
 #include "instancelock.h"
 #include "mainwindow.h"
 #include "messages.h"
@@ -13,9 +14,12 @@
 #include <QTimer>
 #include <exception>
 #include <memory>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> code = AnswerCommandLine(Program::Tracker, argc, argv))
+        return *code;
     QApplication app(argc, argv);
     SetUpTrackerApplication(app);
     const Environment environment;
