@@ -215,7 +215,6 @@ void AuctionModel::applyJournal(const QList<journal::Entry> &entries)
         m_latest.insert(entry.auctionId, entry);
         m_notes.remove(entry.auctionId);
         if (entry.event == journal::Started) {
-            m_jobFiles.insert(entry.auctionId, entry.detail);
             m_signedIn.remove(entry.auctionId);
         } else if (entry.event == journal::SignedIn) {
             m_signedIn.insert(entry.auctionId);
@@ -232,17 +231,8 @@ const journal::Entry *AuctionModel::latestEntry(const QString &auctionId) const
     return it == m_latest.constEnd() ? nullptr : &it.value();
 }
 
-QString AuctionModel::runningJobFile(const QString &auctionId) const
+void AuctionModel::noteLaunch(const QString &auctionId)
 {
-    const journal::Entry *latest = latestEntry(auctionId);
-    if (latest && journal::IsFinal(latest->event))
-        return QString();
-    return m_jobFiles.value(auctionId);
-}
-
-void AuctionModel::noteLaunch(const QString &auctionId, const QString &jobFile)
-{
-    m_jobFiles.insert(auctionId, jobFile);
     // An earlier snipe's end no longer says anything about this one.
     m_latest.remove(auctionId);
     statusChanged(auctionId);

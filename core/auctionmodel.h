@@ -56,11 +56,9 @@ public:
     // turns its end into local time.
     void applyJournal(const QList<journal::Entry> &entries);
     const journal::Entry *latestEntry(const QString &auctionId) const;
-    // The job file of the agent that works for the auction now; empty when none does.
-    QString runningJobFile(const QString &auctionId) const;
-    // An agent has just been started for the auction with this job file; it counts as
-    // working until its journal says it has finished.
-    void noteLaunch(const QString &auctionId, const QString &jobFile);
+    // An agent has just been started for the auction: what the journal said of an earlier
+    // snipe no longer stands for this one. Which agent works for it is the launch registry's.
+    void noteLaunch(const QString &auctionId);
     void setClockOffset(double clockOffset);
     // A word of the tracker's own that stands in the status column until the next journal
     // entry of the auction (an empty text takes it away).
@@ -74,7 +72,6 @@ private:
 
     QList<TrackedAuction> m_rows;
     QHash<QString, journal::Entry> m_latest;
-    QHash<QString, QString> m_jobFiles;  // of the latest "started" of each auction
     QHash<QString, QString> m_notes;
     QSet<QString> m_signedIn;  // auctions whose agent has signed in since it started
     double m_clockOffset = 0;

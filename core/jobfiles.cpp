@@ -125,9 +125,13 @@ QString AgentStarter::Program() const
 namespace {
 
 // Whether the process's command line names the agent (as the program itself, or as the script
-// an interpreter runs) and the job file.
+// an interpreter runs) and the job file, and it works in this folder: an agent of another
+// working folder may have a job file of the same name.
 bool namesAgentAndJob(const QString &procDir, const QString &agentName, const QString &jobFile)
 {
+    const QString folder = QFileInfo(procDir + QStringLiteral("/cwd")).canonicalFilePath();
+    if (folder != QDir::current().canonicalPath())
+        return false;
     QFile file(procDir + QStringLiteral("/cmdline"));
     if (!file.open(QIODevice::ReadOnly))
         return false;

@@ -202,7 +202,7 @@ bool SnipeDesk::launch(int row, const QString &bidMomentText, bool rehearsal, QS
     }
     step(LaunchStep::PidRecorded, id);
     if (!rehearsal)
-        m_auctions.noteLaunch(id, entry.jobFile);
+        m_auctions.noteLaunch(id);
     return true;
 }
 

@@ -401,20 +401,16 @@ private slots:
         QCOMPARE(model.statusText(0), QStringLiteral("bid page loaded"));
     }
 
-    // The model knows which agent works for an auction: from its launch until the journal
-    // says it has finished.
-    void runningAgents()
+    // A new launch starts the status afresh: the earlier snipe's end no longer stands.
+    void launchForgetsTheEarlierEnd()
     {
         AuctionModel model;
-        model.setRows({AuctionRow("7", kMoment)});
-        QCOMPARE(model.runningJobFile("7"), QString());
-        model.noteLaunch("7", "BID-7-1.TDL");
-        QCOMPARE(model.runningJobFile("7"), QStringLiteral("BID-7-1.TDL"));
-        model.applyJournal(
-            {entry(journal::Started, "BID-7-1.TDL", "7"), entry(journal::SignedIn, "", "7")});
-        QCOMPARE(model.runningJobFile("7"), QStringLiteral("BID-7-1.TDL"));
-        model.applyJournal({entry(journal::Answered, "Bid confirmed", "7")});
-        QCOMPARE(model.runningJobFile("7"), QString());
+        model.setRows({AuctionRow("7", kMoment).amount("5").launched("yes")});
+        model.applyJournal({entry(journal::Failed, "the bid page did not load", "7")});
+        QVERIFY(model.statusText(0).startsWith(QStringLiteral("failed")));
+        model.noteLaunch("7");
+        QCOMPARE(model.latestEntry("7"), nullptr);
+        QVERIFY(!model.statusText(0).startsWith(QStringLiteral("failed")));
     }
 };
 
