@@ -10,12 +10,7 @@ inline const QString kEnterNumericValue = QStringLiteral("You must enter a numer
 
 // The message that refuses a new amount text, empty when the text may be stored as it is.
 QString AmountRefusal(const QString &text);
-// Stores the text unchanged as the row's amount when it is numeric; returns the refusal
-// (and changes nothing) otherwise.
-QString SetAmount(AuctionModel &auctions, int row, const QString &text);
-
-void ZeroCheckedAmounts(AuctionModel &auctions);
-void ZeroAllAmounts(AuctionModel &auctions);
+// The amounts change through SnipeDesk, which tells a running agent of the change.
 // The remaining rows keep their order.
 void DeleteCheckedRows(AuctionModel &auctions);
 void DeleteAllRows(AuctionModel &auctions);

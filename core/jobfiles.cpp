@@ -5,11 +5,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-
-#include <csignal>
 
 namespace jobfiles {
 
@@ -63,7 +62,7 @@ QByteArray WithoutPassword(const QByteArray &bytes)
     return out;
 }
 
-QString NewBidJobFileName(const QString &auctionId)
+QString NewBidJobFileName(const QString &auctionId, const QStringList &used)
 {
     // Only characters that are safe in a file name on every system; the id is for people
     // looking at the folder, the number makes the name unique.
@@ -75,11 +74,21 @@ QString NewBidJobFileName(const QString &auctionId)
                           || c == QLatin1Char('-');
         id += safe ? c : QLatin1Char('_');
     }
-    for (int n = 1;; ++n) {
-        const QString name = QStringLiteral("BID-%1-%2.TDL").arg(id).arg(n);
-        if (!QFileInfo::exists(name))
-            return name;
+    const QString prefix = QStringLiteral("BID-%1-").arg(id);
+    const QString suffix = QStringLiteral(".TDL");
+    QStringList names = QDir().entryList({prefix + QLatin1Char('*') + suffix}, QDir::Files);
+    names += used;
+    int highest = 0;
+    for (const QString &name : std::as_const(names)) {
+        if (!name.startsWith(prefix) || !name.endsWith(suffix))
+            continue;
+        bool ok = false;
+        const int n =
+            name.mid(prefix.size(), name.size() - prefix.size() - suffix.size()).toInt(&ok);
+        if (ok && n > highest)
+            highest = n;
     }
+    return QStringLiteral("%1%2%3").arg(prefix).arg(highest + 1).arg(suffix);
 }
 
 QString ChangeFileName(const QString &jobFile)
@@ -113,10 +122,43 @@ QString AgentStarter::Program() const
     return QStandardPaths::findExecutable(name);
 }
 
-bool AgentStarter::IsRunning(qint64 pid)
+namespace {
+
+// Whether the process's command line names the agent (as the program itself, or as the script
+// an interpreter runs) and the job file.
+bool namesAgentAndJob(const QString &procDir, const QString &agentName, const QString &jobFile)
 {
-    // A detached agent belongs to init, so an ended one leaves no zombie to be fooled by.
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+    QFile file(procDir + QStringLiteral("/cmdline"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bool agent = false, job = false;
+    for (const QByteArray &argument : file.readAll().split('\0')) {
+        if (argument.isEmpty())
+            continue;  // the end of the last argument, or an empty one
+        const QString text = QString::fromLocal8Bit(argument);
+        const QString name = QFileInfo(text).fileName();
+        agent = agent || name == QLatin1String("kestrin") || name == agentName;
+        job = job || text == jobFile || name == jobFile;
+    }
+    return agent && job;
+}
+
+}  // namespace
+
+bool AgentStarter::IsRunning(qint64 pid, const QString &jobFile) const
+{
+    const QString agentName = QFileInfo(m_program).fileName();
+    if (pid > 0)
+        return namesAgentAndJob(QStringLiteral("/proc/%1").arg(pid), agentName, jobFile);
+    // Launched, but the process id never reached the record: any process of the agent's.
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        entry.toLongLong(&number);
+        if (number && namesAgentAndJob(proc.filePath(entry), agentName, jobFile))
+            return true;
+    }
+    return false;
 }
 
 bool AgentStarter::Start(const QString &jobFile, QString *error, qint64 *pid,

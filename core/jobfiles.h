@@ -51,9 +51,10 @@ Job ParseJob(const QByteArray &bytes);
 // The same job file without the password (its line left empty).
 QByteArray WithoutPassword(const QByteArray &bytes);
 
-// A new job file for one launch: "BID-<auction id>-<n>.TDL", a name no file has yet, so that
-// a later launch can never replace a job before its agent has read it.
-QString NewBidJobFileName(const QString &auctionId);
+// A new job file for one launch: "BID-<auction id>-<n>.TDL", n one more than any number of
+// that auction's files in the folder and in used (names known from earlier runs), so that a
+// name is never given twice and a later launch never replaces a job its agent has not read.
+QString NewBidJobFileName(const QString &auctionId, const QStringList &used = {});
 
 // Where the tracker puts a new amount for the agent of a job file once that agent runs:
 // "BID-123-1.TDL" gives "BID-123-1.CHG". The amount "0" calls the snipe off.
@@ -67,15 +68,19 @@ void WriteAckFile(const QString &text);
 // The one way to start the agent "kestrin": detached, in the current directory, for the job
 // in a job file. Without a program named, it is looked for in the current directory, then
 // beside this program, then on PATH.
+// Tests put a stand-in in its place.
 class AgentStarter {
 public:
     explicit AgentStarter(const QString &program = QString()) : m_program(program) {}
+    virtual ~AgentStarter() = default;
     // False with the reason in *error when it cannot be started. pid, when given, gets the
     // agent's process id; arguments follow the job file on the command line.
-    bool Start(const QString &jobFile, QString *error, qint64 *pid = nullptr,
-               const QStringList &arguments = {}) const;
-    // Whether the agent of that process id still runs.
-    static bool IsRunning(qint64 pid);
+    virtual bool Start(const QString &jobFile, QString *error, qint64 *pid = nullptr,
+                       const QStringList &arguments = {}) const;
+    // Whether an agent for that job file still runs: the process pid, or any process when pid
+    // is 0, whose command line names the agent and the job file, so that a reused process id
+    // never passes for it.
+    virtual bool IsRunning(qint64 pid, const QString &jobFile) const;
     // The program Start would run; empty when there is none.
     QString Program() const;
 

@@ -21,6 +21,7 @@ inline const QString Answered = QStringLiteral("answered");
 inline const QString Cancelled = QStringLiteral("cancelled");
 inline const QString Failed = QStringLiteral("failed");
 inline const QString Rehearsed = QStringLiteral("rehearsed");
+inline const QString Restarted = QStringLiteral("restarted");  // by the tracker, for a lost agent
 inline const QString ClockMeasured = QStringLiteral("clock");
 
 struct Entry {

@@ -1,7 +1,5 @@
 #include "scheduler.h"
 
-#include <QFile>
-
 AuctionChoice ChooseNextAuction(const QList<TrackedAuction> &rows, double now)
 {
     AuctionChoice choice;
@@ -44,21 +42,4 @@ jobfiles::BidJob BidJobForRow(const TrackedAuction &row, const QString &bidMomen
     job.amount = row.subItem(col::Amount);
     job.auctionId = row.auctionId();
     return job;
-}
-
-bool LaunchAgent(const jobfiles::AgentStarter &agents, const jobfiles::BidJob &job, QString *error,
-                 Launch *launch, bool rehearsal)
-{
-    const QString name = jobfiles::NewBidJobFileName(job.auctionId);
-    jobfiles::WriteJobFile(name, jobfiles::ComposeBidJob(job));
-    qint64 pid = 0;
-    const QStringList arguments =
-        rehearsal ? QStringList{QStringLiteral("--rehearse")} : QStringList();
-    if (agents.Start(name, error, &pid, arguments)) {
-        if (launch)
-            *launch = Launch{name, pid};
-        return true;
-    }
-    QFile::remove(name);  // it holds the password, and nobody will read it
-    return false;
 }

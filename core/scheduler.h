@@ -24,15 +24,3 @@ AuctionChoice ChooseNextAuction(const QList<TrackedAuction> &rows, double now);
 // The bid job for a row; bidMomentText is line 2 as the caller wants it written.
 jobfiles::BidJob BidJobForRow(const TrackedAuction &row, const QString &bidMomentText,
                               const QString &userId, const QString &password);
-
-// Writes the job into a job file of its own and starts the agent for it. Raises FileError
-// when the job file cannot be written (the agent is then not started); returns false with
-// the reason when the agent cannot be started (its job file is then removed again).
-// What a launch gave: the job file and the agent's process.
-struct Launch {
-    QString jobFile;
-    qint64 pid = 0;
-};
-// A rehearsal does everything but the confirmation.
-bool LaunchAgent(const jobfiles::AgentStarter &agents, const jobfiles::BidJob &job, QString *error,
-                 Launch *launch = nullptr, bool rehearsal = false);

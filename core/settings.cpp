@@ -1,7 +1,10 @@
 #include "settings.h"
 
 #include "inifile.h"
+#include "textfile.h"
+#include "texthelpers.h"
 
+#include <QFile>
 #include <QUrl>
 
 namespace {
@@ -21,6 +24,36 @@ QString queryValue(const QString &text)
 }
 
 }  // namespace
+
+Options Options::Load(const QString &settingsFile)
+{
+    if (QFile::exists(settingsFile))
+        QFile::setPermissions(settingsFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const IniFile ini(settingsFile);
+    const QString &main = settings::kMainSection;
+    Options options;
+    options.userId = ini.ReadString(main, settings::kEbId, QString());
+    options.password = FromNarrow(UnscrambleText(ini.ReadRaw(main, settings::kEbPswrd, {})));
+    options.offset = ini.ReadString(main, settings::kOfst, options.offset);
+    options.showTips = ini.ReadBool(main, settings::kShwTip, true);
+    options.keyring = ini.ReadBool(settings::kKeyringSection, settings::kKeyringUse, false);
+    return options;
+}
+
+void Options::Save(const QString &settingsFile) const
+{
+    IniFile ini(settingsFile);
+    const QString &main = settings::kMainSection;
+    const bool keyringBefore =
+        ini.ReadBool(settings::kKeyringSection, settings::kKeyringUse, false);
+    ini.WriteString(main, settings::kEbId, userId);
+    ini.WriteRaw(main, settings::kEbPswrd,
+                 keyring ? QByteArray() : ScrambleText(ToNarrow(password)));
+    ini.WriteString(main, settings::kOfst, offset);
+    ini.WriteBool(main, settings::kShwTip, showTips);
+    if (keyring || keyringBefore)
+        ini.WriteBool(settings::kKeyringSection, settings::kKeyringUse, keyring);
+}
 
 SiteHosts SiteHosts::Load(const QString &settingsFile)
 {

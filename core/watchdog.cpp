@@ -1,16 +1,9 @@
 #include "watchdog.h"
 
 #include "datetime.h"
-#include "jobfiles.h"
 #include "journal.h"
 
-bool LaunchWatch::agentRunning() const
-{
-    return pid <= 0 || jobfiles::AgentStarter::IsRunning(pid);
-}
-
-QString SnipeRisk(const TrackedAuction &row, const LaunchWatch &launch, double now,
-                  bool agentRunning)
+QString SnipeRisk(const TrackedAuction &row, const LaunchWatch &launch, double now)
 {
     using namespace journal;
     if (launch.rehearsal || launch.events.contains(Confirmed))
@@ -20,8 +13,6 @@ QString SnipeRisk(const TrackedAuction &row, const LaunchWatch &launch, double n
         if (IsFinal(event))
             return QString();
     }
-    if (!agentRunning)
-        return QStringLiteral("its bid agent has ended without sending the bid");
     double bid = 0;
     if (!row.bidMoment(&bid) || now < bid - 60 * kOneSecond)
         return QString();

@@ -4,7 +4,9 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -86,4 +88,36 @@ void SelectRow(QTreeView *view, int row)
     const QModelIndex at = view->model()->index(row, 0);
     view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect
                                                     | QItemSelectionModel::Rows);
+}
+
+QMenu *SetUpGridMenu(QTreeView *view, const QList<QAction *> &actions,
+                     const QStringList &separatorNames)
+{
+    auto *menu = new QMenu(view);
+    menu->setObjectName(QStringLiteral("pmGd"));
+    int separators = 0;
+    for (QAction *action : actions) {
+        if (!action) {
+            menu->addSeparator()->setObjectName(separatorNames.value(separators++));
+            continue;
+        }
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        menu->addAction(action);
+        view->addAction(action);
+        // An invisible action's shortcut is dead, so a shortcut of the grid's own fires it.
+        if (!action->isVisible() && !action->shortcut().isEmpty()) {
+            auto *key = new QShortcut(action->shortcut(), view, nullptr, nullptr,
+                                      Qt::WidgetWithChildrenShortcut);
+            QObject::connect(key, &QShortcut::activated, action, &QAction::trigger);
+        }
+    }
+    // The right press never reaches the grid (the window eats it), so the row under the
+    // pointer is selected here, before the menu opens on it.
+    QObject::connect(view, &QWidget::customContextMenuRequested, menu, [view, menu](QPoint pos) {
+        const QModelIndex at = view->indexAt(pos);
+        if (at.isValid())
+            SelectRow(view, at.row());
+        menu->popup(view->viewport()->mapToGlobal(pos));
+    });
+    return menu;
 }

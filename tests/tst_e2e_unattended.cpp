@@ -140,7 +140,8 @@ private slots:
         QString reason;
         QVERIFY2(jobfiles::AgentStarter().Start(jobFile, &reason), qPrintable(reason));
         QTRY_VERIFY_WITH_TIMEOUT(bidsPlaced(site, 1), 60000);
-        QTest::qWait(6000);  // time for a second confirmation, which must not come
+        // The agent's end comes after any second confirmation it could send.
+        QTRY_VERIFY_WITH_TIMEOUT(processesIn(dir.path(), "kestrin").isEmpty(), 60000);
         int bids = 0;
         for (const SiteRecord &r : site.records()) {
             if (r.kind != "bid")

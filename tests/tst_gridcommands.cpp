@@ -1,10 +1,13 @@
 // The grid's commands and the model they work on: the tracked auctions as a plain list of
 // rows, shown to views through a Qt item model.
 #include "auctionmodel.h"
+#include "clock.h"
 #include "gridcommands.h"
+#include "snipedesk.h"
 #include "testsupport.h"
 #include "trackedauction.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -100,20 +103,26 @@ private slots:
         QFETCH(Command, command);
         QFETCH(QList<Row>, rows);
         QFETCH(QStringList, after);
+        testsupport::TempWorkDir dir;
         AuctionModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         fill(model, rows);
+        // No agent runs for these rows: the commands change the grid alone, and tell nothing.
+        const jobfiles::AgentStarter agents;
+        SnipeDesk desk(model, SystemClock::instance(), agents);
         switch (command) {
         case Command::ZeroChecked:
-            ZeroCheckedAmounts(model);
+            QCOMPARE(desk.ZeroChecked(), QStringList());
             break;
         case Command::ZeroAll:
-            ZeroAllAmounts(model);
+            QCOMPARE(desk.ZeroAll(), QStringList());
             break;
         case Command::DeleteChecked:
-            DeleteCheckedRows(model);
+            QCOMPARE(desk.DeleteChecked(), QStringList());
             break;
         case Command::DeleteAll:
-            DeleteAllRows(model);
+            QCOMPARE(desk.DeleteAll(), QStringList());
             break;
         case Command::DeleteEnded:
             DeleteEndedRows(model);
@@ -154,10 +163,14 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, amount);
         QFETCH(QString, message);
+        testsupport::TempWorkDir dir;
         AuctionModel model;
         fill(model,
              {{"1", "5 m", "7", false}, {"2", "6 m", "0.00", false}, {"3", "7 m", "9", false}});
-        QCOMPARE(SetAmount(model, 1, answer), message);
+        const jobfiles::AgentStarter agents;
+        SnipeDesk desk(model, SystemClock::instance(), agents);
+        QCOMPARE(desk.ChangeAmount(1, answer),
+                 message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(summary(model), (QStringList{"1|5 m|7|", "2|6 m|" + amount + "|", "3|7 m|9|"}));
         QCOMPARE(AmountRefusal(answer), message);
     }
@@ -167,6 +180,8 @@ private slots:
     void modelForViews()
     {
         AuctionModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         fill(model, {{"7", "5 m", "1", true}, {"1", "6 m", "2", false}, {"1", "7 m", "3", false}});
         QCOMPARE(model.columnCount(), kColumnCount + 1);  // the stored ones and the status
         QCOMPARE(model.headerData(kStatusColumn, Qt::Horizontal).toString(),
@@ -221,5 +236,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestGridCommands)
+QTEST_GUILESS_MAIN(TestGridCommands)
 #include "tst_gridcommands.moc"

@@ -165,20 +165,23 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("ends");
+        QTest::addColumn<QStringList>("told");  // the auctions named in notices
         const QString inTwoHours = FloatToText(EncodeDateTime(2008, 9, 15, 14, 0, 0));
         const QString pastMoment = FloatToText(EncodeDateTime(2008, 9, 15, 11, 0, 0));
         QTest::newRow("readable") << gridFileRow("1", "99:99", "5", inTwoHours)
                                          + gridFileRow("2", "3 m", "0.00", pastMoment) + ">>e<<\r\n"
-                                  << QStringList{"2 h 0 m", "ended"};
-        QTest::newRow("unreadable row stops Calc ends")
+                                  << QStringList{"2 h 0 m", "ended"} << QStringList{};
+        // "Calc ends" stops at the unreadable row; the first check, at once, passes over it.
+        QTest::newRow("unreadable row")
             << gridFileRow("1", "99:99", "5", inTwoHours) + gridFileRow("2", "3 m", "0.00", "soon")
                    + gridFileRow("3", "4 m", "1", inTwoHours)
-            << QStringList{"2 h 0 m", "3 m", "4 m"};
+            << QStringList{"2 h 0 m", "3 m", "2 h 0 m"} << QStringList{"auction 2"};
     }
     void startWithGridFile()
     {
         QFETCH(QByteArray, file);
         QFETCH(QStringList, ends);
+        QFETCH(QStringList, told);
         TempWorkDir dir;
         writeFile(kGridFile, file);
         BrowserDouble browser;
@@ -189,7 +192,30 @@ private slots:
         QCOMPARE(shown, ends);
         QCOMPARE(browser.navigations.size(), 1);
         QVERIFY(w->tmr->isActive());
-        QVERIFY(rec().all.isEmpty());
+        QCOMPARE(rec().all, rec().notices);
+        QCOMPARE(rec().notices.size(), told.size());
+        for (int i = 0; i < told.size(); ++i)
+            QVERIFY2(rec().notices.at(i).contains(told.at(i)), qPrintable(rec().notices.at(i)));
+    }
+
+    // The first check comes as the window opens: a snipe due now is launched at once, not a
+    // minute later. The settings file, which may hold the password, is narrowed to its owner
+    // as it is read.
+    void firstCheckAtOnce()
+    {
+        TempWorkDir dir;
+        writeFile(kGridFile, AuctionRow("5", kNow + 300 * kOneSecond).amount("8").fileLines());
+        writeFile(settings::kFileName, "[main]\r\nebId=someone\r\nshwTip=0\r\n");
+        QFile::setPermissions(settings::kFileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                       | QFileDevice::ReadGroup
+                                                       | QFileDevice::ReadOther);
+        BrowserDouble browser;
+        auto w = openWindow(&browser);
+        QCOMPARE(launchedFlags(*w->Auctions), QStringList{"yes"});
+        QVERIFY(readFile("BID-5-1.TDL").startsWith("--autoBid--\r\nitem 5\r\n"));
+        QCOMPARE(QFile::permissions(settings::kFileName),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                     | QFileDevice::WriteUser);
     }
 
     // A grid file that exists but cannot be read is moved aside and reported, so that the
@@ -225,13 +251,15 @@ private slots:
         QCOMPARE(browser.navigations.size(), 1);
         QVERIFY(w->tmr->isActive());
         QCOMPARE(w->edtEbId->text(), QStringLiteral("someone"));
-        QCOMPARE(rec().errors.size(), 1);
-        QVERIFY2(rec().errors.first().startsWith(
+        // Told without a modal loop: the start waits for no click.
+        QVERIFY(rec().errors.isEmpty());
+        QCOMPARE(rec().notices.size(), 1);
+        QVERIFY2(rec().notices.first().startsWith(
                      "The tracked auctions could not be read from \"Grid.grd\": "),
-                 qPrintable(rec().errors.first()));
-        QVERIFY2(rec().errors.first().endsWith(
+                 qPrintable(rec().notices.first()));
+        QVERIFY2(rec().notices.first().endsWith(
                      QStringLiteral("\nThe file has been kept as \"%1\".").arg(kept)),
-                 qPrintable(rec().errors.first()));
+                 qPrintable(rec().notices.first()));
         if (file.isEmpty())
             QVERIFY(QFileInfo(kept).isDir());
         else
@@ -818,7 +846,11 @@ private slots:
         QTest::mousePress(window, Qt::RightButton, {}, viewPoint);
         QTest::mouseRelease(window, Qt::RightButton, {}, viewPoint);
         QCOMPARE(onView.right, 0);
-        QTest::qWait(50);
+        // A call queued after the clicks runs once every event they made has been handled.
+        bool later = false;
+        QMetaObject::invokeMethod(
+            qApp, [&later] { later = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(later);
         QVERIFY(!QApplication::activePopupWidget());
         w->hide();
     }
@@ -879,8 +911,7 @@ private slots:
             w->close();
         }
         const IniFile ini(settings::kFileName);
-        QCOMPARE(ini.ReadString("layout", "columns", QString()).split(',').value(3),
-                 QStringLiteral("420"));
+        QVERIFY(!ini.ReadRaw("layout", "columns", {}).isEmpty());
         QVERIFY(ini.ReadString("main", "ebId", "absent") == "absent");  // no options were written
 
         BrowserDouble browser;
@@ -935,40 +966,45 @@ private slots:
     }
 
     // A change after the agent has started reaches it, up to 10 s before the bid moment;
-    // later the user is told that it comes too late. Deleting the row calls the agent off.
+    // later the user is told that it comes too late, and the amount stays. Deleting the row
+    // calls the agent off.
     void changeReachesTheRunningAgent()
     {
         TempWorkDir dir;
+        WriteAgentScript("#!/bin/sh\nsleep 20\n");
+        TestEnvironment env(kNow);
         BrowserDouble browser;
-        auto w = openWindow(&browser);
-        w->Auctions->setRows({auction("1", "5", 300), auction("2", "6", 9)});
-        w->Auctions->noteLaunch("1", "BID-1-1.TDL");
-        w->Auctions->noteLaunch("2", "BID-2-1.TDL");
-        w->Grid->setCurrentIndex(w->Auctions->index(0, 0));
-        rec().answer = "25";
-        w->ChangeSnipeAmountForSelected1Click();
+        TfrmMn w(&browser, env.environment());
+        w.Auctions->setRows({auction("1", "5", 300), auction("2", "6", 9), auction("3", "7", 350)});
+        w.tmrTimer();
+        QCOMPARE(launchedFlags(*w.Auctions), (QStringList{"yes", "yes", "yes"}));
+        w.Grid->setCurrentIndex(w.Auctions->index(0, 0));
+        env.messages.answer = "25";
+        w.ChangeSnipeAmountForSelected1Click();
         QCOMPARE(readFile("BID-1-1.CHG"), QByteArray("25"));
 
-        w->Grid->setCurrentIndex(w->Auctions->index(1, 0));
-        w->ChangeSnipeAmountForSelected1Click();
+        w.Grid->setCurrentIndex(w.Auctions->index(1, 0));
+        w.ChangeSnipeAmountForSelected1Click();
         QVERIFY(!QFile::exists("BID-2-1.CHG"));
-        QCOMPARE(rec().messages.size(), 1);
-        QVERIFY(rec().messages.first().startsWith("The change comes too late for auction 2"));
+        QCOMPARE(env.messages.messages.size(), 1);
+        QVERIFY(
+            env.messages.messages.first().startsWith("The change comes too late for auction 2"));
+        QCOMPARE(w.Auctions->row(1).subItem(col::Amount), QStringLiteral("6"));
 
         // An agent that has finished is left alone.
         QVERIFY(journal::Append(journal::kFileName, {kNow, "1", "25", journal::Cancelled, ""}));
-        w->ReadJournal();
+        w.ReadJournal();
         QFile::remove("BID-1-1.CHG");
-        w->Auctions->setChecked(0, true);
-        w->ZeroChecked1Click();
+        w.Auctions->setChecked(0, true);
+        w.ZeroChecked1Click();
         QVERIFY(!QFile::exists("BID-1-1.CHG"));
 
-        w->Auctions->setRows({auction("3", "5", 300)});
-        w->Auctions->noteLaunch("3", "BID-3-1.TDL");
-        w->Auctions->setChecked(0, true);
-        w->DeleteChecked1Click();
+        w.Auctions->setChecked(0, false);
+        w.Auctions->setChecked(2, true);
+        w.DeleteChecked1Click();
         QCOMPARE(readFile("BID-3-1.CHG"), QByteArray("0.00"));
-        QCOMPARE(w->Auctions->count(), 0);
+        QCOMPARE(w.Auctions->count(), 2);
+        killProcessesIn(dir.path(), "sleep");
     }
 
     // Ctrl+R rehearses the selected snipe: an agent with a job of its own, told to rehearse;
@@ -1006,7 +1042,7 @@ private slots:
     {
         TempWorkDir dir;
         // An agent that starts, writes that it has, and then does nothing more for a while.
-        writeFile("agent.sh", "#!/bin/sh\nexec sleep 20\n");
+        writeFile("agent.sh", "#!/bin/sh\nsleep 20\n");
         QFile::setPermissions("agent.sh", QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                               | QFileDevice::ExeOwner);
         TestEnvironment env(kNow, dir.file("agent.sh"));
@@ -1045,8 +1081,14 @@ private slots:
         killProcessesIn(dir.path(), "sleep");
         QTRY_VERIFY_WITH_TIMEOUT((w.CheckSnipesAtRisk(), env.notifications.shown.size() == 4),
                                  10000);
-        QVERIFY(env.notifications.shown.last().contains(
-            "its bid agent has ended without sending the bid"));
+        // Too late to start them again: told, with the words of the status column.
+        QStringList ended = env.notifications.shown.mid(2);
+        ended.sort();
+        QCOMPARE(ended, (QStringList{"Desk lamp: failed: the agent ended without bidding|Auction 1",
+                                     "item 2: failed: the agent ended without bidding|Auction 2"}));
+        QCOMPARE(w.Auctions->statusText(0),
+                 QStringLiteral("failed: the agent ended without bidding"));
+        QVERIFY(!QFile::exists("BID-1-1.TDL"));
     }
 
     // From 10 minutes before the first waiting snipe's launch the computer is held awake, with

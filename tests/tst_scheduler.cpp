@@ -1,5 +1,4 @@
-// The scheduler's choice among the tracked auctions, the bid job of a row, and the start of
-// the agent with a job file of its own.
+// The scheduler's choice among the tracked auctions, and the bid job of a row.
 #include "auctionmodel.h"
 #include "datetime.h"
 #include "jobfiles.h"
@@ -8,7 +7,6 @@
 #include "testsupport.h"
 #include "trackedauction.h"
 
-#include <QDir>
 #include <QtTest>
 
 using namespace testsupport;
@@ -100,23 +98,6 @@ private slots:
             jobfiles::ComposeBidJob(job),
             QByteArray(
                 "--autoBid--\r\nDesk lamp\r\n39522.5990162037\r\nalice\r\npw\r\n12.50\r\n123"));
-    }
-
-    // Each launch writes a job file of its own; one that cannot start leaves no password behind.
-    void launchWritesAJobFileOfItsOwn()
-    {
-        TempWorkDir dir;
-        const jobfiles::BidJob job{"Lamp", "1.5", "alice", "pw", "5", "77"};
-        QString reason;
-        QVERIFY(LaunchAgent(jobfiles::AgentStarter("/bin/true"), job, &reason));
-        QVERIFY(LaunchAgent(jobfiles::AgentStarter("/bin/true"), job, &reason));
-        QCOMPARE(QDir().entryList({"BID-*.TDL"}, QDir::Files, QDir::Name),
-                 (QStringList{"BID-77-1.TDL", "BID-77-2.TDL"}));
-        QCOMPARE(readFile("BID-77-2.TDL"), jobfiles::ComposeBidJob(job));
-
-        QVERIFY(!LaunchAgent(jobfiles::AgentStarter(dir.file("no-such-agent")), job, &reason));
-        QVERIFY(reason.contains("not found"));
-        QCOMPARE(QDir().entryList({"BID-*.TDL"}, QDir::Files).size(), 2);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "numbertext.h"
 #include "scheduler.h"
 #include "settings.h"
+#include "snipestatus.h"
 #include "textfile.h"
 #include "tipswindow.h"
 #include "trackedauction.h"
@@ -27,7 +28,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
@@ -94,6 +94,10 @@ TfrmMn::TfrmMn(Browser *browser, const Environment &environment, QWidget *parent
     m_journalTimer->setInterval(1000);
     connect(m_journalTimer, &QTimer::timeout, this, [this] {
         ReadJournal();
+        // Late by more than a few seconds: the computer slept or the process was stopped, and
+        // a snipe may have fallen due meanwhile.
+        if (Desk->CameLate())
+            tmrTimer();
         CheckSnipesAtRisk();
         KeepAwakeWhileSnipesWait();
     });
@@ -126,50 +130,53 @@ void TfrmMn::buildGridView()
     Auctions = new AuctionModel(this);
     Auctions->setObjectName(QStringLiteral("Auctions"));
     SetUpAuctionView(Grid, Auctions);
+    wireDesk();
     btnCalcTmRmng->hide();
     connect(btnCalcTmRmng, &QPushButton::clicked, this,
             [this] { guarded([this] { btnCalcTmRmngClick(); }); });
 
-    pmGd = new QMenu(Grid);
-    pmGd->setObjectName(QStringLiteral("pmGd"));
-    auto item = [this](QAction *action, void (TfrmMn::*handler)()) {
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        pmGd->addAction(action);
-        Grid->addAction(action);
-        connect(action, &QAction::triggered, this, handler);
-    };
-    auto separator = [this](const char *name) {
-        QAction *action = pmGd->addSeparator();
-        action->setObjectName(QLatin1String(name));
-        return action;
-    };
-    item(ChangeSnipeAmountForSelected1, &TfrmMn::ChangeSnipeAmountForSelected1Click);
-    item(ViewSelectedInBrowser1, &TfrmMn::ViewSelectedInBrowser1Click);
-    item(RehearseSnipe1, &TfrmMn::RehearseSnipe1Click);
-    item(LaunchKestrinNowOverride1, &TfrmMn::LaunchKestrinNowOverride1Click);
-    // An invisible action's shortcut is dead, so a shortcut of the grid's own fires it.
-    m_launchOverrideKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), Grid, nullptr, nullptr,
-                                        Qt::WidgetWithChildrenShortcut);
-    connect(m_launchOverrideKey, &QShortcut::activated, LaunchKestrinNowOverride1,
-            &QAction::trigger);
-    N1 = separator("N1");
-    item(ZeroChecked1, &TfrmMn::ZeroChecked1Click);
-    item(ZeroAll1, &TfrmMn::ZeroAll1Click);
-    N3 = separator("N3");
-    item(DeleteChecked1, &TfrmMn::DeleteChecked1Click);
-    item(DeleteAll1, &TfrmMn::DeleteAll1Click);
-    item(DeleteEnded1, &TfrmMn::DeleteEnded1Click);
-    N2 = separator("N2");
-    item(Help1, &TfrmMn::Help1Click);
+    const QList<std::pair<QAction *, void (TfrmMn::*)()>> items = {
+        {ChangeSnipeAmountForSelected1, &TfrmMn::ChangeSnipeAmountForSelected1Click},
+        {ViewSelectedInBrowser1, &TfrmMn::ViewSelectedInBrowser1Click},
+        {RehearseSnipe1, &TfrmMn::RehearseSnipe1Click},
+        {LaunchKestrinNowOverride1, &TfrmMn::LaunchKestrinNowOverride1Click},
+        {nullptr, nullptr},
+        {ZeroChecked1, &TfrmMn::ZeroChecked1Click},
+        {ZeroAll1, &TfrmMn::ZeroAll1Click},
+        {nullptr, nullptr},
+        {DeleteChecked1, &TfrmMn::DeleteChecked1Click},
+        {DeleteAll1, &TfrmMn::DeleteAll1Click},
+        {DeleteEnded1, &TfrmMn::DeleteEnded1Click},
+        {nullptr, nullptr},
+        {Help1, &TfrmMn::Help1Click}};
+    QList<QAction *> actions;
+    for (const auto &[action, handler] : items) {
+        actions.append(action);
+        if (action)
+            connect(action, &QAction::triggered, this, handler);
+    }
+    pmGd = SetUpGridMenu(Grid, actions,
+                         {QStringLiteral("N1"), QStringLiteral("N3"), QStringLiteral("N2")});
+    N1 = pmGd->findChild<QAction *>(QStringLiteral("N1"));
+    N3 = pmGd->findChild<QAction *>(QStringLiteral("N3"));
+    N2 = pmGd->findChild<QAction *>(QStringLiteral("N2"));
+}
 
-    // The right press never reaches the grid (AppMessage eats it), so the row under the
-    // pointer is selected here, before the menu opens on it.
-    connect(Grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        const QModelIndex at = Grid->indexAt(pos);
-        if (at.isValid())
-            SelectRow(Grid, at.row());
-        pmGd->popup(Grid->viewport()->mapToGlobal(pos));
-    });
+void TfrmMn::wireDesk()
+{
+    Desk = std::make_unique<SnipeDesk>(*Auctions, *m_env.clock, *m_env.agents);
+    Desk->notice = [this](const QString &cause, const QString &text) { NoticeOnce(cause, text); };
+    Desk->alert = [this](const QString &id, const QString &note) {
+        Auctions->setStatusNote(id, note);
+        const int row = Auctions->indexOfCaption(id);
+        const QString name = row >= 0 ? Auctions->row(row).shownName(true) : QString();
+        m_env.notifications->Notify(name.isEmpty() || note.contains(Auctions->row(row).shownName())
+                                        ? note
+                                        : QStringLiteral("%1: %2").arg(name, note),
+                                    QStringLiteral("Auction %1").arg(id));
+    };
+    Desk->saveGrid = [this] { SaveGrid(); };
+    Desk->account = [this] { return SnipeDesk::Account{edtEbId->text(), edtEbPswrd->text()}; };
 }
 
 void TfrmMn::buildAddAuction(Browser *browser)
@@ -316,8 +323,11 @@ void TfrmMn::FormShow()
                 lastClock = &entry;
         }
         ShowClock(lastClock);
-        m_journalTimer->start();
         readSettings();
+        Desk->Adopt();
+        m_journalTimer->start();
+        // The first check at once: a tracker started late must not miss a minute.
+        tmrTimer();
         if (frmTips && cbTips->isChecked())  // "shwTip" as just read
             frmTips->ShowModal();
     });
@@ -328,23 +338,24 @@ void TfrmMn::KeepUnreadableGrid(const FileError &error)
     // The next save would write the (empty) grid over a file that may still hold the user's
     // auctions: move it aside first and say so.
     const QString kept = KeepUnreadableGridFile(trackedauction::kGridFile);
-    m_env.messages->Error(
-        QStringLiteral("The tracked auctions could not be read from \"%1\": %2\n%3")
-            .arg(trackedauction::kGridFile, error.message(),
-                 !kept.isEmpty() ? QStringLiteral("The file has been kept as \"%1\".").arg(kept)
-                                 : QStringLiteral("The file could not be moved aside either.")));
+    // Start-up goes on: the scheduler, the journal and the settings wait for no click.
+    NoticeOnce(QStringLiteral("grid:") + error.message(),
+               QStringLiteral("The tracked auctions could not be read from \"%1\": %2\n%3")
+                   .arg(trackedauction::kGridFile, error.message(),
+                        !kept.isEmpty()
+                            ? QStringLiteral("The file has been kept as \"%1\".").arg(kept)
+                            : QStringLiteral("The file could not be moved aside either.")));
 }
 
 void TfrmMn::readSettings()
 {
-    const IniFile ini(settings::kFileName);
-    const QString &main = settings::kMainSection;
-    edtEbId->setText(ini.ReadString(main, settings::kEbId, QString()));
-    edtEbPswrd->setText(utilityForm()->UnscrambleText(ini.ReadRaw(main, settings::kEbPswrd, {})));
-    edtOfst->setText(ini.ReadString(main, settings::kOfst, QStringLiteral("30")));
-    cbTips->setChecked(ini.ReadBool(main, settings::kShwTip, true));
-    cbKeyring->setChecked(ini.ReadBool(settings::kKeyringSection, settings::kKeyringUse, false));
-    if (!cbKeyring->isChecked())
+    const Options options = Options::Load();
+    edtEbId->setText(options.userId);
+    edtEbPswrd->setText(options.password);
+    edtOfst->setText(options.offset);
+    cbTips->setChecked(options.showTips);
+    cbKeyring->setChecked(options.keyring);
+    if (!options.keyring)
         return;
     // The password comes from the keyring later; what the settings file holds stands in the
     // meantime, and stays when the keyring cannot be read.
@@ -366,20 +377,11 @@ void TfrmMn::readSettings()
 void TfrmMn::btnSvClick()
 {
     guarded([this] {
-        IniFile ini(settings::kFileName);
-        const QString &main = settings::kMainSection;
+        const bool keyringBefore = Options::Load().keyring;
         const bool keyring = cbKeyring->isChecked();
-        const bool keyringBefore =
-            ini.ReadBool(settings::kKeyringSection, settings::kKeyringUse, false);
         const QString password = edtEbPswrd->text();
-        ini.WriteString(main, settings::kEbId, edtEbId->text());
         // Kept in the keyring, the password leaves the settings file.
-        ini.WriteRaw(main, settings::kEbPswrd,
-                     keyring ? QByteArray() : utilityForm()->ScrambleText(password));
-        ini.WriteString(main, settings::kOfst, edtOfst->text());
-        ini.WriteBool(main, settings::kShwTip, cbTips->isChecked());
-        if (keyring || keyringBefore)
-            ini.WriteBool(settings::kKeyringSection, settings::kKeyringUse, keyring);
+        Options{edtEbId->text(), password, edtOfst->text(), cbTips->isChecked(), keyring}.Save();
         if (keyring) {
             QPointer<TfrmMn> self(this);
             m_env.passwords->Store(password, [self, password](const QString &error) {
@@ -432,45 +434,14 @@ void TfrmMn::FormClose()
     }
 }
 
-// The grid's columns the user sees, in order: the widths kept between runs are theirs.
-QList<int> TfrmMn::shownColumns()
-{
-    QList<int> columns;
-    for (int c = 0; c < trackedauction::kFirstHiddenColumn; ++c)
-        columns.append(c);
-    columns.append(trackedauction::kStatusColumn);
-    return columns;
-}
-
 void TfrmMn::RestoreLayout()
 {
     const IniFile ini(settings::kFileName);
     const QString &section = settings::kLayoutSection;
-    const QStringList place =
-        ini.ReadString(section, settings::kWindowGeometry, QString()).split(QLatin1Char(','));
-    if (place.size() == 4) {
-        int v[4];
-        bool ok = true;
-        for (int i = 0; i < 4; ++i)
-            ok = ok && TryTextToInt(place.at(i), &v[i]);
-        const QRect rect(v[0], v[1], v[2], v[3]);
-        // Only a place that is still on one of the screens (a monitor may have gone).
-        bool onScreen = false;
-        for (const QScreen *screen : QGuiApplication::screens())
-            onScreen = onScreen || screen->availableGeometry().intersects(rect);
-        if (ok && onScreen && v[2] >= minimumWidth() && v[3] >= minimumHeight())
-            setGeometry(rect);
-    }
-    const QStringList widths = ini.ReadString(section, settings::kGridColumns, QString())
-                                   .split(QLatin1Char(','), Qt::SkipEmptyParts);
-    const QList<int> columns = shownColumns();
-    for (int i = 0; i < widths.size() && i < columns.size(); ++i) {
-        int width = 0;
-        if (TryTextToInt(widths.at(i), &width) && width >= 8 && width <= 2000)
-            Grid->header()->resizeSection(columns.at(i), width);
-    }
-    if (ini.ReadBool(section, settings::kWindowMaximized, false))
-        setWindowState(windowState() | Qt::WindowMaximized);
+    // Qt puts a window whose screen has gone back on one that is there.
+    restoreGeometry(QByteArray::fromBase64(ini.ReadRaw(section, settings::kWindowGeometry, {})));
+    Grid->header()->restoreState(
+        QByteArray::fromBase64(ini.ReadRaw(section, settings::kGridColumns, {})));
 }
 
 void TfrmMn::SaveLayout()
@@ -478,18 +449,8 @@ void TfrmMn::SaveLayout()
     try {
         IniFile ini(settings::kFileName);
         const QString &section = settings::kLayoutSection;
-        const QRect place = normalGeometry();
-        ini.WriteString(section, settings::kWindowGeometry,
-                        QStringLiteral("%1,%2,%3,%4")
-                            .arg(place.x())
-                            .arg(place.y())
-                            .arg(place.width())
-                            .arg(place.height()));
-        ini.WriteBool(section, settings::kWindowMaximized, isMaximized());
-        QStringList widths;
-        for (const int c : shownColumns())
-            widths.append(QString::number(Grid->header()->sectionSize(c)));
-        ini.WriteString(section, settings::kGridColumns, widths.join(QLatin1Char(',')));
+        ini.WriteRaw(section, settings::kWindowGeometry, saveGeometry().toBase64());
+        ini.WriteRaw(section, settings::kGridColumns, Grid->header()->saveState().toBase64());
     } catch (const std::exception &) {
         // The layout is a convenience; the grid's save below reports what matters.
     }
@@ -521,13 +482,7 @@ void TfrmMn::ChangeSnipeAmountForSelected1Click()
         const int now = Auctions->indexOfCaption(id);
         if (now < 0)
             return;
-        const QString refusal = SetAmount(*Auctions, now, text);
-        if (!refusal.isEmpty()) {
-            m_env.messages->Message(refusal);
-            return;
-        }
-        SaveGridAfterChange();
-        TellRunningAgent(Auctions->row(now), text);
+        Tell(Desk->ChangeAmount(now, text));
     });
 }
 
@@ -543,39 +498,25 @@ void TfrmMn::ViewSelectedInBrowser1Click()
     });
 }
 
+void TfrmMn::Tell(const QStringList &messages)
+{
+    for (const QString &message : messages)
+        m_env.messages->Message(message);
+}
+
 void TfrmMn::ZeroChecked1Click()
 {
-    guarded([this] {
-        ZeroCheckedAmounts(*Auctions);
-        SaveGridAfterChange();
-        for (const TrackedAuction &row : Auctions->rows()) {
-            if (row.checked)
-                TellRunningAgent(row, text::ZeroAmount);
-        }
-    });
+    guarded([this] { Tell(Desk->ZeroChecked()); });
 }
 
 void TfrmMn::ZeroAll1Click()
 {
-    guarded([this] {
-        ZeroAllAmounts(*Auctions);
-        SaveGridAfterChange();
-        for (const TrackedAuction &row : Auctions->rows())
-            TellRunningAgent(row, text::ZeroAmount);
-    });
+    guarded([this] { Tell(Desk->ZeroAll()); });
 }
 
 void TfrmMn::DeleteChecked1Click()
 {
-    guarded([this] {
-        // A deleted auction's agent is called off before its row goes.
-        for (const TrackedAuction &row : Auctions->rows()) {
-            if (row.checked)
-                TellRunningAgent(row, text::ZeroAmount);
-        }
-        DeleteCheckedRows(*Auctions);
-        SaveGridAfterChange();
-    });
+    guarded([this] { Tell(Desk->DeleteChecked()); });
 }
 
 void TfrmMn::DeleteAll1Click()
@@ -586,10 +527,7 @@ void TfrmMn::DeleteAll1Click()
             || !m_env.messages->Ask(
                 QStringLiteral("Delete all %1 tracked auctions?").arg(Auctions->count())))
             return;
-        for (const TrackedAuction &row : Auctions->rows())
-            TellRunningAgent(row, text::ZeroAmount);
-        DeleteAllRows(*Auctions);
-        SaveGridAfterChange();
+        Tell(Desk->DeleteAll());
     });
 }
 
@@ -606,37 +544,12 @@ void TfrmMn::ChooseNextAuction()
     const AuctionChoice choice = ::ChooseNextAuction(Auctions->rows(), m_env.clock->Now());
     chosenRow = choice.row;
     chosenBidMoment = choice.bidMoment;
-    chosenFound = choice.found;
     launchDue = choice.launchDue;
-    ReportUnreadable(choice.unreadable);
 }
 
 void TfrmMn::ShowClock(const journal::Entry *measurement)
 {
-    // The line of this run's measurement carries the offset the start-up read; an older line
-    // (the measurement failed this time) says nothing about the offset in use.
-    const QStringList numbers =
-        measurement ? measurement->detail.split(QLatin1Char(' ')) : QStringList();
-    // Written in seconds with a point, whatever the locale.
-    bool offsetRead = false, marginRead = false;
-    const double offset = numbers.value(0).toDouble(&offsetRead);
-    const double margin = numbers.value(1).toDouble(&marginRead);
-    const bool measured = numbers.size() == 2 && offsetRead && marginRead
-                          && qAbs(offset - clockOffset * 86400.0) < 0.002;
-    if (!measured) {
-        lblClock->setText(
-            clockOffset == 0
-                ? QStringLiteral("site clock not measured in this run: taken as ours")
-                : QStringLiteral("site clock %1 s %2")
-                      .arg(qAbs(clockOffset * 86400.0), 0, 'f', 3)
-                      .arg(clockOffset < 0 ? QStringLiteral("ahead") : QStringLiteral("behind")));
-        return;
-    }
-    // The offset is ours minus the site's: a site ahead of us gives a negative one.
-    lblClock->setText(QStringLiteral("site clock %1 s %2, \u00b1 %3 s")
-                          .arg(qAbs(offset), 0, 'f', 3)
-                          .arg(offset < 0 ? QStringLiteral("ahead") : QStringLiteral("behind"))
-                          .arg(margin, 0, 'f', 3));
+    lblClock->setText(ClockStatus(clockOffset, measurement));
 }
 
 void TfrmMn::ReadJournal()
@@ -647,9 +560,7 @@ void TfrmMn::ReadJournal()
             ShowClock(&entry);
             continue;
         }
-        const auto launch = m_launches.find(entry.auctionId);
-        if (launch != m_launches.end())
-            launch->events.insert(entry.event);
+        Desk->Journal({entry});
         Auctions->applyJournal({entry});
         const bool news = entry.event == journal::Confirmed || entry.event == journal::Failed
                           || entry.event == journal::SignInRefused;
@@ -665,81 +576,23 @@ void TfrmMn::ReadJournal()
 
 void TfrmMn::CheckSnipesAtRisk()
 {
-    const double now = m_env.clock->Now();
-    for (auto it = m_launches.begin(); it != m_launches.end(); ++it) {
-        const int row = Auctions->indexOfCaption(it.key());
-        if (row < 0)
-            continue;
-        const QString reason = SnipeRisk(Auctions->row(row), *it, now, it->agentRunning());
-        if (reason.isEmpty() || it->warned.contains(reason))
-            continue;
-        it->warned.insert(reason);
-        const TrackedAuction &auction = Auctions->row(row);
-        const QString note =
-            QStringLiteral("snipe at risk: %1, %2").arg(auction.shownName(), reason);
-        Auctions->setStatusNote(auction.auctionId(), note);
-        m_env.notifications->Notify(note, QStringLiteral("Auction %1").arg(auction.auctionId()));
-    }
+    Desk->Watch();
 }
 
 void TfrmMn::KeepAwakeWhileSnipesWait()
 {
-    const double now = m_env.clock->Now();
-    const double lead = 10 * 60 * kOneSecond;
-    const TrackedAuction *first = nullptr;
-    double firstBid = 0;
-    for (const TrackedAuction &row : Auctions->rows()) {
-        double amount = 0, bid = 0, launch = 0;
-        if (!row.amount(&amount) || amount == 0 || !row.bidMoment(&bid)
-            || !row.launchMoment(&launch) || row.subItem(col::Ends) == text::Ended)
-            continue;
-        bool needed = false;
-        if (row.subItem(col::HasLaunched) == text::No) {
-            needed = now >= launch - lead;
-        } else {
-            // Launched in this run: until its agent has ended.
-            const auto watch = m_launches.constFind(row.auctionId());
-            needed = watch != m_launches.constEnd() && !watch->rehearsal && watch->agentRunning()
-                     && !Auctions->runningJobFile(row.auctionId()).isEmpty();
-        }
-        if (needed && (!first || bid < firstBid)) {
-            first = &row;
-            firstBid = bid;
-        }
-    }
-    if (!first) {
+    const std::optional<SnipeDesk::AwakeChoice> first = Desk->KeepAwakeFor();
+    const int row = first ? Auctions->indexOfCaption(first->auctionId) : -1;
+    if (row < 0) {
         m_awakeFor.clear();
         m_env.wakefulness->Release();
         return;
     }
-    m_awakeFor = first->auctionId();
-    m_env.wakefulness->Hold(QStringLiteral("Corvane bids on %1 at %2")
-                                .arg(first->shownName(), FromDateTime(firstBid).time().toString(
-                                                             QStringLiteral("HH:mm:ss"))));
-}
-
-void TfrmMn::TellRunningAgent(const TrackedAuction &row, const QString &amount)
-{
-    const QString jobFile = Auctions->runningJobFile(row.auctionId());
-    if (jobFile.isEmpty())
-        return;  // no agent works for this auction now
-    double bid = 0;
-    if (!row.bidMoment(&bid))
-        return;
-    // The agent reads a change no later than this before its bid moment.
-    const int kLastChangeSeconds = 10;
-    const double secondsLeft = (bid - m_env.clock->Now()) * 86400.0;
-    if (secondsLeft < kLastChangeSeconds) {
-        m_env.messages->Message(
-            QStringLiteral(
-                "The change comes too late for auction %1 (%2): its bid agent is already "
-                "confirming the bid, %3 seconds before the end or less. The agent goes on "
-                "with the amount it had.")
-                .arg(row.auctionId(), row.subItem(col::Description))
-                .arg(kLastChangeSeconds));
-        return;
-    }
-    WriteWholeFile(jobfiles::ChangeFileName(jobFile), ToNarrow(amount), FileAccess::OwnerOnly);
+    m_awakeFor = first->auctionId;
+    m_env.wakefulness->Hold(
+        QStringLiteral("Corvane bids on %1 at %2")
+            .arg(Auctions->row(row).shownName(),
+                 FromDateTime(first->bidMoment).time().toString(QStringLiteral("HH:mm:ss"))));
 }
 
 void TfrmMn::NoticeOnce(const QString &cause, const QString &text)
@@ -750,74 +603,11 @@ void TfrmMn::NoticeOnce(const QString &cause, const QString &text)
     m_env.messages->Notice(text);
 }
 
-void TfrmMn::ReportUnreadable(const QStringList &auctionIds)
-{
-    for (const QString &id : auctionIds) {
-        NoticeOnce(
-            QStringLiteral("unreadable:") + id,
-            QStringLiteral("The auction %1 in the grid has an amount or a time that is not a "
-                           "number, so the bid agent cannot be started for it. The other "
-                           "auctions go on. Set its amount again or delete the row.")
-                .arg(id));
-    }
-}
-
-bool TfrmMn::StartAgentFor(int row, const jobfiles::BidJob &job, QString *reason, bool rehearsal)
-{
-    try {
-        Launch launch;
-        if (LaunchAgent(*m_env.agents, job, reason, &launch, rehearsal)) {
-            Auctions->noteLaunch(job.auctionId, launch.jobFile);
-            m_launches.insert(job.auctionId,
-                              LaunchWatch{launch.jobFile, launch.pid, rehearsal, {}, {}});
-            return true;
-        }
-    } catch (const FileError &e) {
-        *reason = e.message();
-    }
-    *reason = QStringLiteral("The bid agent could not be started for auction %1 (%2).\n%3")
-                  .arg(Auctions->row(row).auctionId(), Auctions->row(row).subItem(col::Description),
-                       *reason);
-    return false;
-}
-
 void TfrmMn::tmrTimer()
 {
-    // Every due auction is launched in this tick, each agent with a job file of its own, so
-    // nothing waits between launches; reports wait for nobody either.
-    QStringList notStarted;
-    bool changed = false;
-    try {
-        for (;;) {
-            QStringList unreadable;
-            Auctions->refreshEnds(clockOffset, *m_env.clock, &unreadable);
-            ReportUnreadable(unreadable);
-            ChooseNextAuction();
-            if (!launchDue)
-                break;
-            Auctions->setSubItem(chosenRow, col::HasLaunched, text::Yes);
-            launchDue = false;
-            changed = true;
-            const jobfiles::BidJob job =
-                BidJobForRow(Auctions->row(chosenRow), FloatToText(chosenBidMoment),
-                             edtEbId->text(), edtEbPswrd->text());
-            QString reason;
-            if (!StartAgentFor(chosenRow, job, &reason)) {
-                notStarted.append(job.auctionId);
-                NoticeOnce(QStringLiteral("start:") + job.auctionId + reason, reason);
-            }
-        }
-    } catch (const std::exception &e) {
-        NoticeOnce(QStringLiteral("tick:") + ErrorText(e), ErrorText(e));
-    }
-    // An auction whose agent did not start waits for the next tick instead of being lost.
-    for (const QString &id : notStarted) {
-        const int row = Auctions->indexOfCaption(id);
-        if (row >= 0)
-            Auctions->setSubItem(row, col::HasLaunched, text::No);
-    }
-    if (changed)
-        SaveGridAfterChange();  // the "yes" must outlive a crash, or a restart would launch again
+    // Every due auction is launched in this tick, each agent with a job file of its own, its
+    // launch written ahead; reports wait for nobody.
+    Desk->Tick(clockOffset);
 }
 
 void TfrmMn::LaunchKestrinNowOverride1Click()
@@ -842,12 +632,8 @@ int TfrmMn::StartAgentForSelected(bool rehearse)
         m_env.messages->Message(kSelectAnItem);
         return -1;
     }
-    const TrackedAuction &auction = Auctions->row(row);
     QString reason;
-    if (!StartAgentFor(row,
-                       BidJobForRow(auction, auction.subItem(col::BidMoment), edtEbId->text(),
-                                    edtEbPswrd->text()),
-                       &reason, rehearse)) {
+    if (!Desk->LaunchNow(row, rehearse, &reason)) {
         m_env.messages->Error(reason);
         return -1;
     }

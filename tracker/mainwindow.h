@@ -1,24 +1,22 @@
 #pragma once
 // The tracker's main window: the grid of tracked auctions, the embedded browser, the
-// options and the help tab. Laid out in mainwindow.ui; the handlers stay thin calls into the
-// core (the auctions' model, their rules, the job files).
+// options and the help tab. Laid out in mainwindow.ui; the handlers only wire the core (the
+// auctions' model and the registry of launches, SnipeDesk) to the grid and the desktop.
 #include "environment.h"
-#include "jobfiles.h"
 #include "journal.h"
+#include "snipedesk.h"
 #include "ui_mainwindow.h"
-#include "watchdog.h"
 
-#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 
 class AuctionModel;
 class TrackedAuction;
 class Browser;
 class FileError;
 class QMenu;
-class QShortcut;
 class QTimer;
 class TfrmZazAza;
 
@@ -61,16 +59,17 @@ public:
     QMenu *pmMain = nullptr;
 
     Browser *bro = nullptr;
-    QStringList m;          // scratch lines, never shown
     QTimer *tmr = nullptr;  // 60000 ms, off until FormShow
+    // The launches: every agent the tracker starts, adopts, watches and tells of a change.
+    std::unique_ptr<SnipeDesk> Desk;
     // Reads what the agents have written to the bid journal since the last time, once a
     // second, into the grid's status column; tells the user of bids sent and snipes failed.
     void ReadJournal();
     // The Options tab's line on the site's clock: the offset in use and the margin the
     // start-up measurement proved, when there is one.
     void ShowClock(const journal::Entry *measurement);
-    // Launched snipes that may not bid are told at once, in the status column and on the
-    // desktop; once a second, with the journal.
+    // Launched snipes that may not bid, or whose agent has ended without bidding, are told at
+    // once, in the status column and on the desktop; once a second, with the journal.
     void CheckSnipesAtRisk();
     // Holds the computer awake from 10 minutes before the first waiting snipe's launch until
     // its agent has ended; lets it sleep when nothing waits.
@@ -91,7 +90,6 @@ public:
     // The choice of the scheduler's latest pass.
     int chosenRow = -1;
     double chosenBidMoment = 0;
-    bool chosenFound = false;
     bool launchDue = false;
     void ChooseNextAuction();
 
@@ -150,31 +148,23 @@ private:
     void OpenOutside(const QUrl &url);
 
     void KeepUnreadableGrid(const FileError &error);
-    void ReportUnreadable(const QStringList &auctionIds);
-    // Reports from the scheduler: without a modal loop, each cause once per run.
+    // Reports that wait for nobody: without a modal loop, each cause once per run.
     void NoticeOnce(const QString &cause, const QString &text);
-    // Writes the row's job and starts an agent (one that rehearses, when asked); false with the
-    // reason when that failed.
-    bool StartAgentFor(int row, const jobfiles::BidJob &job, QString *reason,
-                       bool rehearsal = false);
     // The selected row's agent, started by hand; its row, or -1 after telling the user why not.
     int StartAgentForSelected(bool rehearse);
-    // A new amount (0: called off) for the agent that already works for the row's auction, if
-    // one does; too close to the bid moment, the user is told that it comes too late.
-    void TellRunningAgent(const TrackedAuction &row, const QString &amount);
+    // The messages of a grid command, one box each.
+    void Tell(const QStringList &messages);
+    void wireDesk();
 
     // Window size and place, and the grid's column widths, kept between runs.
     void RestoreLayout();
     void SaveLayout();
-    static QList<int> shownColumns();
 
     Environment m_env;
     journal::Follower m_journal;
-    QHash<QString, LaunchWatch> m_launches;  // by auction id, in this run
     bool m_awakeUnavailableTold = false;
     QString m_awakeFor;  // the auction the computer is held awake for
     QTimer *m_journalTimer = nullptr;
-    QShortcut *m_launchOverrideKey = nullptr;
     QSet<QString> m_noticesGiven;  // causes already told in this run
     bool m_formShown = false;
 };
