@@ -22,6 +22,10 @@ inline const QString Cancelled = QStringLiteral("cancelled");
 inline const QString Failed = QStringLiteral("failed");
 inline const QString Rehearsed = QStringLiteral("rehearsed");
 inline const QString ClockMeasured = QStringLiteral("clock");
+inline const QString Won = QStringLiteral("won");
+inline const QString Lost = QStringLiteral("lost");
+inline const QString Unsold = QStringLiteral("unsold");
+inline const QString Skipped = QStringLiteral("skipped");
 
 struct Entry {
     double time = 0;  // local moment
