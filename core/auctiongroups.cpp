@@ -95,10 +95,9 @@ AuctionGroups AuctionGroups::Load(const QString &fileName)
 
 QList<GroupMember> OrderedMembers(QList<GroupMember> members)
 {
-    std::stable_sort(members.begin(), members.end(),
-                     [](const GroupMember &a, const GroupMember &b) {
-                         return a.bidMoment < b.bidMoment;
-                     });
+    std::stable_sort(
+        members.begin(), members.end(),
+        [](const GroupMember &a, const GroupMember &b) { return a.bidMoment < b.bidMoment; });
     return members;
 }
 
@@ -113,7 +112,8 @@ GroupVerdict Judge(const QList<GroupMember> &members, const QString &id)
         return m.id != id && m.state == MemberState::Won;
     });
     if (othersWon)
-        return self->state == MemberState::Confirmed ? GroupVerdict{} : GroupVerdict{GroupVerdict::CallOff, {}};
+        return self->state == MemberState::Confirmed ? GroupVerdict{}
+                                                     : GroupVerdict{GroupVerdict::CallOff, {}};
     if (self->state != MemberState::Waiting)
         return {};
     for (auto it = ordered.cbegin(); it != self; ++it) {

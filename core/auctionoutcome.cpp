@@ -122,7 +122,8 @@ QString StatusOfEntry(const journal::Entry &entry)
     if (entry.event == journal::Skipped) {
         const QStringList parts = entry.detail.split(QLatin1Char(' '));
         Cents price = 0, amount = 0;
-        if (parts.size() != 2 || !ParseMoney(parts.at(0), &price) || !ParseMoney(parts.at(1), &amount))
+        if (parts.size() != 2 || !ParseMoney(parts.at(0), &price)
+            || !ParseMoney(parts.at(1), &amount))
             return QString();
         return SkippedStatus(price, amount);
     }

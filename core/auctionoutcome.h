@@ -13,8 +13,8 @@ enum class Result { Won, Lost, Unsold };
 
 struct AuctionOutcome {
     Result result = Result::Unsold;
-    Cents price = 0;      // the final price; the highest bid when the reserve was not met
-    QString winner;       // masked, as the site shows it; empty when unsold
+    Cents price = 0;             // the final price; the highest bid when the reserve was not met
+    QString winner;              // masked, as the site shows it; empty when unsold
     bool reserveNotMet = false;  // unsold with bids; false for no bids
     bool operator==(const AuctionOutcome &other) const
     {

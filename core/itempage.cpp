@@ -8,10 +8,10 @@ namespace {
 // and its value in the next still read as one line.
 bool isBlockTag(QStringView name)
 {
-    static const char *const kBlocks[] = {"p",  "br", "div", "tr", "li",    "ul",    "ol",
-                                          "h1", "h2", "h3",  "h4", "h5",    "h6",    "table",
-                                          "hr", "dt", "dd",  "dl", "title", "form",  "body",
-                                          "head", "html", "section", "article", "header", "footer"};
+    static const char *const kBlocks[] = {
+        "p",     "br",   "div",  "tr",   "li",    "ul",      "ol",      "h1",     "h2",
+        "h3",    "h4",   "h5",   "h6",   "table", "hr",      "dt",      "dd",     "dl",
+        "title", "form", "body", "head", "html",  "section", "article", "header", "footer"};
     for (const char *block : kBlocks) {
         if (name.compare(QLatin1String(block), Qt::CaseInsensitive) == 0)
             return true;
@@ -54,7 +54,8 @@ QString decodeEntities(const QString &text)
             code = ' ';
         else if (name.startsWith(QLatin1Char('#'))) {
             bool ok = false;
-            const bool hex = name.size() > 1 && (name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X'));
+            const bool hex = name.size() > 1
+                             && (name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X'));
             const uint value = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
             if (ok && value > 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF))
                 code = value;
@@ -188,8 +189,8 @@ ItemPageState ReadItemPage(const QString &html)
             if (rest.startsWith(QLatin1Char('.')))
                 rest = rest.mid(1).trimmed();
             QString amount;
-            reserveUnsoldOk =
-                afterLabel(rest, QLatin1String("Highest bid:"), &amount) && ParseMoney(amount, &highest);
+            reserveUnsoldOk = afterLabel(rest, QLatin1String("Highest bid:"), &amount)
+                              && ParseMoney(amount, &highest);
         } else if (afterLabel(line, QLatin1String("Not sold: no bids"), &rest)) {
             noBids = true;
         }
@@ -245,8 +246,8 @@ QString StageWord(Stage stage)
 
 bool StageFromWord(const QString &word, Stage *stage)
 {
-    for (Stage s : {Stage::Unreadable, Stage::Running, Stage::Sold, Stage::ReserveNotMet,
-                    Stage::NoBids}) {
+    for (Stage s :
+         {Stage::Unreadable, Stage::Running, Stage::Sold, Stage::ReserveNotMet, Stage::NoBids}) {
         if (word == StageWord(s)) {
             *stage = s;
             return true;

@@ -46,6 +46,8 @@ private:
     PriceWatch m_watch;
     HttpGetRequest m_request;
     QTimer m_turns;
+    // A turn at the very moment the spacing ends, so that due reads go every 2 s, not every 3.
+    QTimer m_spacingEnd;
     QString m_reading;
     QSet<QString> m_toldUnreadable;
     int m_sent = 0;

@@ -152,6 +152,11 @@ std::optional<PriceWatch::Read> PriceWatch::Next()
     return Read{best->id, bestDue.reason};
 }
 
+double PriceWatch::MaySendAt() const
+{
+    return m_hasSent ? m_lastSent + seconds(kSpacing) - kSlack : 0;
+}
+
 void PriceWatch::Finished(const QString &id, const ItemPageState &state)
 {
     if (state.stage == Stage::Unreadable) {
@@ -241,8 +246,7 @@ void PriceWatch::LoadBytes(const QByteArray &bytes, QStringList *problems)
             continue;
         const QStringList f = line.split(QLatin1Char('\t'));
         KnownPrice known;
-        bool ok = f.size() == 6 && !f.at(0).isEmpty()
-                  && StageFromWord(f.at(1), &known.state.stage)
+        bool ok = f.size() == 6 && !f.at(0).isEmpty() && StageFromWord(f.at(1), &known.state.stage)
                   && known.state.stage != Stage::Unreadable
                   && ParseMoney(f.at(2), &known.state.price)
                   && TryMomentFromText(f.at(5), &known.readAt);

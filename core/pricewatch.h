@@ -64,6 +64,8 @@ public:
     void Finished(const QString &id, const ItemPageState &state);
     void Failed(const QString &id, const QString &reason);
     bool InFlight() const { return !m_inFlight.isEmpty(); }
+    // The first moment at which the spacing lets another request go.
+    double MaySendAt() const;
 
     // Null for an auction not watched.
     const KnownPrice *Known(const QString &id) const;

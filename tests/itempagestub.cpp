@@ -28,7 +28,8 @@ QByteArray ContractItemPage(const ItemPageState &state)
         break;
     case Stage::ReserveNotMet:
         lines << QStringLiteral("Bidding has ended.")
-              << QStringLiteral("Not sold: reserve not met. Highest bid: %1").arg(MoneyText(state.price));
+              << QStringLiteral("Not sold: reserve not met. Highest bid: %1")
+                     .arg(MoneyText(state.price));
         break;
     case Stage::NoBids:
         lines << QStringLiteral("Bidding has ended.") << QStringLiteral("Not sold: no bids.");
@@ -86,10 +87,10 @@ void ItemPageStub::answer(QTcpSocket *socket, const QByteArray &head)
     const QString item = QUrlQuery(query).queryItemValue(QStringLiteral("item"));
     requests.append({item, m_since.elapsed()});
     const Answer found = m_answers.value(item, {QByteArray("<h1>Item not found</h1>"), 404});
-    const QByteArray reply = "HTTP/1.0 " + QByteArray::number(found.status)
-                             + (found.status == 200 ? " OK" : " Trouble")
-                             + "\r\nContent-Type: text/html\r\nContent-Length: "
-                             + QByteArray::number(found.body.size()) + "\r\n\r\n" + found.body;
+    const QByteArray reply =
+        "HTTP/1.0 " + QByteArray::number(found.status) + (found.status == 200 ? " OK" : " Trouble")
+        + "\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(found.body.size())
+        + "\r\n\r\n" + found.body;
     QTimer::singleShot(delayMs, socket, [socket, reply] {
         socket->write(reply);
         socket->disconnectFromHost();

@@ -26,7 +26,8 @@ ItemPageState running(Cents price, int bids, const QString &bidder, Reserve rese
 
 ItemPageState ended(Stage stage, Cents price = 0, const QString &winner = QString(), int bids = 0)
 {
-    return {stage, price, bids, winner, stage == Stage::ReserveNotMet ? Reserve::NotMet : Reserve::None};
+    return {stage, price, bids, winner,
+            stage == Stage::ReserveNotMet ? Reserve::NotMet : Reserve::None};
 }
 
 const ItemPageState kUnreadable;
@@ -103,12 +104,12 @@ private slots:
             << kUnreadable;
         QTest::newRow("ended, reserve not met without the highest bid")
             << page({"Bidding has ended.", "Not sold: reserve not met."}) << kUnreadable;
-        QTest::newRow("ended, two results")
-            << page({"Bidding has ended.", "Not sold: no bids.", "Winning bidder: a***e",
-                     "Final price: 23.50"})
-            << kUnreadable;
+        QTest::newRow("ended, two results") << page({"Bidding has ended.", "Not sold: no bids.",
+                                                     "Winning bidder: a***e", "Final price: 23.50"})
+                                            << kUnreadable;
         QTest::newRow("a tag that never closes")
-            << QString("<p>Current price: 23.50</p><p>Bids: 7</p><a href=\"x") << running(2350, 7, QString());
+            << QString("<p>Current price: 23.50</p><p>Bids: 7</p><a href=\"x")
+            << running(2350, 7, QString());
     }
     void pages()
     {
@@ -172,9 +173,9 @@ private slots:
     void moneyText()
     {
         const QList<QPair<Cents, QString>> cases = {
-            {0, "0.00"},        {5, "0.05"},          {2350, "23.50"},
-            {123450, "1234.50"}, {-105, "-1.05"},
-            {std::numeric_limits<Cents>::min(), "-92233720368547758.08"}};
+            {0, "0.00"},     {5, "0.05"},
+            {2350, "23.50"}, {123450, "1234.50"},
+            {-105, "-1.05"}, {std::numeric_limits<Cents>::min(), "-92233720368547758.08"}};
         for (const auto &c : cases)
             QCOMPARE(MoneyText(c.first), c.second);
     }
@@ -183,9 +184,9 @@ private slots:
     {
         // The step at the last price of each band and at the first of the next.
         const QList<QPair<Cents, Cents>> cases = {
-            {0, 5},       {99, 5},       {100, 25},     {499, 25},    {500, 50},
-            {2499, 50},   {2500, 100},   {9999, 100},   {10000, 250}, {24999, 250},
-            {25000, 500}, {49999, 500},  {50000, 1000}, {10000000, 1000}};
+            {0, 5},       {99, 5},      {100, 25},     {499, 25},       {500, 50},
+            {2499, 50},   {2500, 100},  {9999, 100},   {10000, 250},    {24999, 250},
+            {25000, 500}, {49999, 500}, {50000, 1000}, {10000000, 1000}};
         for (const auto &c : cases)
             QVERIFY2(BidIncrement(c.first) == c.second, qPrintable(MoneyText(c.first)));
     }

@@ -48,26 +48,46 @@ private slots:
         QTest::addColumn<QString>("event");  // empty: no outcome yet
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QString>("status");
-        QTest::newRow("won") << sold(2350, "a***e") << "alice" << "won" << "23.50"
+        QTest::newRow("won") << sold(2350, "a***e") << "alice"
+                             << "won"
+                             << "23.50"
                              << "won at 23.50";
-        QTest::newRow("won, the site's mask in capitals")
-            << sold(2350, "A***E") << "alice" << "won" << "23.50" << "won at 23.50";
-        QTest::newRow("lost") << sold(3100, "r***2") << "alice" << "lost" << "31.00 r***2"
+        QTest::newRow("won, the site's mask in capitals") << sold(2350, "A***E") << "alice"
+                                                          << "won"
+                                                          << "23.50"
+                                                          << "won at 23.50";
+        QTest::newRow("lost") << sold(3100, "r***2") << "alice"
+                              << "lost"
+                              << "31.00 r***2"
                               << "lost: went for 31.00, your maximum 25.00";
         QTest::newRow("lost to a bidder masked like a near name")
-            << sold(3100, "a***a") << "alice" << "lost" << "31.00 a***a"
+            << sold(3100, "a***a") << "alice"
+            << "lost"
+            << "31.00 a***a"
             << "lost: went for 31.00, your maximum 25.00";
-        QTest::newRow("no user id: never won")
-            << sold(3100, "x***x") << "" << "lost" << "31.00 x***x"
-            << "lost: went for 31.00, your maximum 25.00";
+        QTest::newRow("no user id: never won") << sold(3100, "x***x") << ""
+                                               << "lost"
+                                               << "31.00 x***x"
+                                               << "lost: went for 31.00, your maximum 25.00";
         QTest::newRow("reserve not met")
             << ItemPageState{Stage::ReserveNotMet, 1800, 2, QString(), Reserve::NotMet} << "alice"
-            << "unsold" << "reserve not met" << "not sold: reserve not met";
+            << "unsold"
+            << "reserve not met"
+            << "not sold: reserve not met";
         QTest::newRow("no bids") << ItemPageState{Stage::NoBids, 0, 0, QString(), Reserve::None}
-                                 << "alice" << "unsold" << "no bids" << "not sold: no bids";
-        QTest::newRow("still running") << ItemPageState{Stage::Running, 2350, 7, "a***e", Reserve::None}
-                                       << "alice" << "" << "" << "";
-        QTest::newRow("unreadable") << ItemPageState() << "alice" << "" << "" << "";
+                                 << "alice"
+                                 << "unsold"
+                                 << "no bids"
+                                 << "not sold: no bids";
+        QTest::newRow("still running")
+            << ItemPageState{Stage::Running, 2350, 7, "a***e", Reserve::None} << "alice"
+            << ""
+            << ""
+            << "";
+        QTest::newRow("unreadable") << ItemPageState() << "alice"
+                                    << ""
+                                    << ""
+                                    << "";
     }
     void outcomes()
     {
@@ -116,19 +136,32 @@ private slots:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<int>("bids");
         QTest::addColumn<bool>("hopeless");
-        QTest::newRow("far above") << "31.00" << "25.00" << 7 << true;
-        QTest::newRow("one increment below: still winnable") << "24.50" << "25.00" << 7 << false;
-        QTest::newRow("a cent more: hopeless") << "24.51" << "25.00" << 7 << true;
-        QTest::newRow("at the amount") << "25.00" << "25.00" << 7 << true;
-        QTest::newRow("low band") << "0.95" << "1.00" << 1 << false;
-        QTest::newRow("low band, a cent more") << "0.96" << "1.00" << 1 << true;
-        QTest::newRow("the increment of the price's band") << "100.00" << "102.50" << 3 << false;
-        QTest::newRow("the band's increment, a cent short") << "100.00" << "102.49" << 3 << true;
-        QTest::newRow("high band") << "990.00" << "1,000" << 40 << false;
-        QTest::newRow("nobody bid: the start price may be bid") << "25.00" << "25.00" << 0 << false;
-        QTest::newRow("nobody bid, start above the amount") << "25.01" << "25.00" << 0 << true;
-        QTest::newRow("no amount: no snipe to skip") << "31.00" << "0" << 7 << false;
-        QTest::newRow("far below") << "1.00" << "25.00" << 1 << false;
+        QTest::newRow("far above") << "31.00"
+                                   << "25.00" << 7 << true;
+        QTest::newRow("one increment below: still winnable") << "24.50"
+                                                             << "25.00" << 7 << false;
+        QTest::newRow("a cent more: hopeless") << "24.51"
+                                               << "25.00" << 7 << true;
+        QTest::newRow("at the amount") << "25.00"
+                                       << "25.00" << 7 << true;
+        QTest::newRow("low band") << "0.95"
+                                  << "1.00" << 1 << false;
+        QTest::newRow("low band, a cent more") << "0.96"
+                                               << "1.00" << 1 << true;
+        QTest::newRow("the increment of the price's band") << "100.00"
+                                                           << "102.50" << 3 << false;
+        QTest::newRow("the band's increment, a cent short") << "100.00"
+                                                            << "102.49" << 3 << true;
+        QTest::newRow("high band") << "990.00"
+                                   << "1,000" << 40 << false;
+        QTest::newRow("nobody bid: the start price may be bid") << "25.00"
+                                                                << "25.00" << 0 << false;
+        QTest::newRow("nobody bid, start above the amount") << "25.01"
+                                                            << "25.00" << 0 << true;
+        QTest::newRow("no amount: no snipe to skip") << "31.00"
+                                                     << "0" << 7 << false;
+        QTest::newRow("far below") << "1.00"
+                                   << "25.00" << 1 << false;
     }
     void skip()
     {
@@ -162,16 +195,19 @@ private slots:
         using S = MemberState;
         const auto group = [](S a, S b, S c) {
             // Given out of order: the bid moments decide.
-            return QList<GroupMember>{member("C", 300, c), member("A", 100, a), member("B", 200, b)};
+            return QList<GroupMember>{member("C", 300, c), member("A", 100, a),
+                                      member("B", 200, b)};
         };
-        const int Free = GroupVerdict::Free, Wait = GroupVerdict::Wait, CallOff = GroupVerdict::CallOff;
-        QTest::newRow("first goes") << group(S::Waiting, S::Waiting, S::Waiting) << "A" << Free << "";
+        const int Free = GroupVerdict::Free, Wait = GroupVerdict::Wait,
+                  CallOff = GroupVerdict::CallOff;
+        QTest::newRow("first goes")
+            << group(S::Waiting, S::Waiting, S::Waiting) << "A" << Free << "";
         QTest::newRow("second waits for the first")
             << group(S::Waiting, S::Waiting, S::Waiting) << "B" << Wait << "A";
         QTest::newRow("third waits for the first unknown")
             << group(S::Waiting, S::Waiting, S::Waiting) << "C" << Wait << "A";
-        QTest::newRow("first running") << group(S::Running, S::Waiting, S::Waiting) << "B" << Wait
-                                       << "A";
+        QTest::newRow("first running")
+            << group(S::Running, S::Waiting, S::Waiting) << "B" << Wait << "A";
         QTest::newRow("first confirmed, outcome unknown")
             << group(S::Confirmed, S::Waiting, S::Waiting) << "B" << Wait << "A";
         QTest::newRow("first not won: second goes")
@@ -188,12 +224,12 @@ private slots:
             << group(S::Won, S::Running, S::Waiting) << "B" << CallOff << "";
         QTest::newRow("first won: a confirmed bid stays")
             << group(S::Won, S::Confirmed, S::Waiting) << "B" << Free << "";
-        QTest::newRow("the won one itself") << group(S::Won, S::Waiting, S::Waiting) << "A" << Free
-                                            << "";
+        QTest::newRow("the won one itself")
+            << group(S::Won, S::Waiting, S::Waiting) << "A" << Free << "";
         QTest::newRow("a later one won: the earlier, decided, stays")
             << group(S::NotWon, S::NotWon, S::Won) << "A" << Free << "";
-        QTest::newRow("not a member") << group(S::Waiting, S::Waiting, S::Waiting) << "D" << Free
-                                      << "";
+        QTest::newRow("not a member")
+            << group(S::Waiting, S::Waiting, S::Waiting) << "D" << Free << "";
         QTest::newRow("equal bid moments: the first given goes first")
             << QList<GroupMember>{member("X", 100), member("Y", 100)} << "Y" << Wait << "X";
     }
@@ -216,11 +252,10 @@ private slots:
         // earlier's outcome is known 15 s after its end: ends must lie 6 min 45 s apart.
         QTest::newRow("ten minutes apart")
             << QList<GroupMember>{ending("A", 0), ending("B", 600)} << QList<TooClose>{};
-        QTest::newRow("just far enough") << QList<GroupMember>{ending("A", 0), ending("B", 405)}
-                                         << QList<TooClose>{};
+        QTest::newRow("just far enough")
+            << QList<GroupMember>{ending("A", 0), ending("B", 405)} << QList<TooClose>{};
         QTest::newRow("a second too close")
-            << QList<GroupMember>{ending("A", 0), ending("B", 404)}
-            << QList<TooClose>{{"B", "A"}};
+            << QList<GroupMember>{ending("A", 0), ending("B", 404)} << QList<TooClose>{{"B", "A"}};
         QTest::newRow("three, four minutes apart")
             << QList<GroupMember>{ending("C", 480), ending("A", 0), ending("B", 240)}
             << QList<TooClose>{{"B", "A"}, {"C", "B"}};
@@ -292,7 +327,8 @@ private slots:
         QTest::newRow("a third field") << QByteArray("1\tlamps\tmore\n") << "line 1 ";
         QTest::newRow("an auction twice") << QByteArray("1\tlamps\n1\tchairs\n") << "line 2 ";
         QTest::newRow("not UTF-8") << QByteArray("1\tL\xe4mpchen\n") << "line 1 ";
-        QTest::newRow("binary") << QByteArray("\x7f\x45\x4c\x46\x02\x01\x01\0\0\0", 10) << "line 1 ";
+        QTest::newRow("binary") << QByteArray("\x7f\x45\x4c\x46\x02\x01\x01\0\0\0", 10)
+                                << "line 1 ";
     }
     void unreadableGroupsFile()
     {

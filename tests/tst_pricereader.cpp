@@ -28,9 +28,13 @@ struct Heard {
     explicit Heard(PriceReader &reader)
     {
         QObject::connect(&reader, &PriceReader::stateRead, &reader,
-                         [this](const QString &id, const ItemPageState &s) { read.append({id, s}); });
+                         [this](const QString &id, const ItemPageState &s) {
+                             read.append({id, s});
+                         });
         QObject::connect(&reader, &PriceReader::readFailed, &reader,
-                         [this](const QString &id, const QString &why) { failed.append({id, why}); });
+                         [this](const QString &id, const QString &why) {
+                             failed.append({id, why});
+                         });
     }
 };
 

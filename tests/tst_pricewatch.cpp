@@ -43,7 +43,8 @@ QString shown(const QList<Sent> &sent)
     static const char *const kNames[] = {"launch", "outcome", "new", "regular"};
     QStringList parts;
     for (const Sent &s : sent)
-        parts.append(QStringLiteral("%1 %2").arg(s.second).arg(QLatin1String(kNames[int(s.reason)])));
+        parts.append(
+            QStringLiteral("%1 %2").arg(s.second).arg(QLatin1String(kNames[int(s.reason)])));
     return parts.join(QStringLiteral(", "));
 }
 
@@ -99,22 +100,22 @@ private slots:
             << 3600 << 0 << 2800 << -1 << QList<int>{}
             << QList<Sent>{{0, N}, {900, R}, {1800, R}, {2700, R}};
         QTest::newRow("one read a minute before the launch")
-            << 1200 << 810 << 1100 << -1 << QList<int>{}
-            << QList<Sent>{{0, N}, {750, L}};
+            << 1200 << 810 << 1100 << -1 << QList<int>{} << QList<Sent>{{0, N}, {750, L}};
         QTest::newRow("launch read failing: again every 10 s until the launch")
             << 1200 << 810 << 1100 << -1 << QList<int>{750, 760, 770, 780, 790, 800}
-            << QList<Sent>{{0, N}, {750, L}, {760, L}, {770, L}, {780, L}, {790, L}, {800, L},
-                           {830, R}};
+            << QList<Sent>{{0, N},   {750, L}, {760, L}, {770, L},
+                           {780, L}, {790, L}, {800, L}, {830, R}};
         QTest::newRow("a launch already past when added: no launch read")
-            << 600 << -10 << 700 << -1 << QList<int>{} << QList<Sent>{{0, N}, {605, O}, {615, O}, {625, O}, {635, O}, {645, O}, {655, O}, {665, O}, {675, O}, {685, O}, {695, O}};
+            << 600 << -10 << 700 << -1 << QList<int>{}
+            << QList<Sent>{{0, N},   {605, O}, {615, O}, {625, O}, {635, O}, {645, O},
+                           {655, O}, {665, O}, {675, O}, {685, O}, {695, O}};
         QTest::newRow("after the end every 10 s until the result")
             << 100 << 0 << 400 << 131 << QList<int>{}
             << QList<Sent>{{0, N}, {105, O}, {115, O}, {125, O}, {135, O}};
         QTest::newRow("after the end for two minutes at most")
             << 100 << 0 << 600 << -1 << QList<int>{}
-            << QList<Sent>{{0, N},   {105, O}, {115, O}, {125, O}, {135, O},
-                           {145, O}, {155, O}, {165, O}, {175, O}, {185, O},
-                           {195, O}, {205, O}, {215, O}, {225, O}};
+            << QList<Sent>{{0, N},   {105, O}, {115, O}, {125, O}, {135, O}, {145, O}, {155, O},
+                           {165, O}, {175, O}, {185, O}, {195, O}, {205, O}, {215, O}, {225, O}};
         QTest::newRow("failed outcome reads are retried in turn")
             << 100 << 0 << 400 << 120 << QList<int>{105, 115}
             << QList<Sent>{{0, N}, {105, O}, {115, O}, {125, O}};
@@ -142,7 +143,8 @@ private slots:
         watch.Track("1", at(end), launch ? at(launch) : 0);
         const QList<Sent> sent = timeline(watch, clock, "1", 0, until, resultFrom, failAt);
         QCOMPARE(shown(sent), shown(expected));
-        QCOMPARE(watch.Decided("1"), resultFrom >= 0 && !sent.isEmpty() && sent.last().second >= resultFrom);
+        QCOMPARE(watch.Decided("1"),
+                 resultFrom >= 0 && !sent.isEmpty() && sent.last().second >= resultFrom);
     }
 
     void decidedAuctionsAreNotRead()
@@ -301,7 +303,8 @@ private slots:
         }
         const QList<QByteArray> lines = SplitLines(readFile(pricewatch::kFileName));
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines.at(0), QByteArray("running\trunning\t23.50\t3\ta***e\t") + MomentText(at(0)).toUtf8());
+        QCOMPARE(lines.at(0),
+                 QByteArray("running\trunning\t23.50\t3\ta***e\t") + MomentText(at(0)).toUtf8());
 
         clock.now = at(200);
         PriceWatch watch(clock);
@@ -332,17 +335,18 @@ private slots:
         PriceWatch watch(clock);
         const QByteArray moment = MomentText(at(-60)).toUtf8();
         QStringList problems;
-        watch.LoadBytes("1\trunning\t23.50\t7\ta***e\t" + moment + "\r\n"
-                        "2\trunning\t23,50\t7\ta***e\t" + moment + "\r\n"
-                        "3\tended\t23.50\t7\ta***e\t" + moment + "\n"
+        // "@" stands for the moment of the read.
+        QByteArray text("1\trunning\t23.50\t7\ta***e\t@\r\n"
+                        "2\trunning\t23,50\t7\ta***e\t@\r\n"
+                        "3\tended\t23.50\t7\ta***e\t@\n"
                         "4\trunning\t23.50\t7\ta***e\tyesterday\n"
                         "\n"
-                        "5\trunning\t23.50\t-7\ta***e\t" + moment + "\n"
-                        "6\tunreadable\t0.00\t0\t\t" + moment + "\n"
+                        "5\trunning\t23.50\t-7\ta***e\t@\n"
+                        "6\tunreadable\t0.00\t0\t\t@\n"
                         "just some text\r"
-                        "\trunning\t1.00\t1\t\t" + moment + "\n"
-                        "7\tsold\t1.00\t1\tb***b\t" + moment,
-                        &problems);
+                        "\trunning\t1.00\t1\t\t@\n"
+                        "7\tsold\t1.00\t1\tb***b\t@");
+        watch.LoadBytes(text.replace('@', moment), &problems);
         QCOMPARE(problems.size(), 7);
         const QList<int> badLines = {2, 3, 4, 6, 7, 8, 9};
         for (qsizetype i = 0; i < badLines.size(); ++i)
