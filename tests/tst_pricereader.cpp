@@ -45,6 +45,21 @@ SiteHosts hostsAt(const QString &base)
     return hosts;
 }
 
+// The stand-in host and a reader turned by hand on a set clock, told what the reader says.
+struct Rig {
+    ItemPageStub stub;
+    ManualClock clock{at(0)};
+    PriceReader reader{hostsAt(stub.base()), clock};
+    Heard heard{reader};
+    // Serves the page, watches the auction (ending in an hour) and reads it once.
+    void firstRead(const QString &id, const ItemPageState &state)
+    {
+        stub.serve(id, ContractItemPage(state));
+        reader.watch().Track(id, at(3600), 0);
+        reader.turn();
+    }
+};
+
 }  // namespace
 
 class TestPriceReader : public QObject {
@@ -66,13 +81,9 @@ private slots:
     void readsThePages()
     {
         QFETCH(ItemPageState, state);
-        ItemPageStub stub;
-        stub.serve("110000000001", ContractItemPage(state));
-        ManualClock clock(at(0));
-        PriceReader reader(hostsAt(stub.base()), clock);
-        Heard heard(reader);
-        reader.watch().Track("110000000001", at(3600), 0);
-        reader.turn();
+        Rig rig;
+        auto &[stub, clock, reader, heard] = rig;
+        rig.firstRead("110000000001", state);
         QTRY_COMPARE_WITH_TIMEOUT(heard.read.size(), 1, 10000);
         QCOMPARE(heard.read.first().first, QString("110000000001"));
         QCOMPARE(heard.read.first().second, state);
@@ -95,16 +106,12 @@ private slots:
     {
         QFETCH(bool, listening);
         QFETCH(QString, reason);
-        ItemPageStub stub;
+        Rig rig;
+        auto &[stub, clock, reader, heard] = rig;
         const QString base =
             listening ? stub.base() : QStringLiteral("http://127.0.0.1:%1").arg(unusedPort());
         const ItemPageState running{Stage::Running, 2350, 7, "a***e", Reserve::None};
-        stub.serve("1", ContractItemPage(running));
-        ManualClock clock(at(0));
-        PriceReader reader(hostsAt(stub.base()), clock);
-        Heard heard(reader);
-        reader.watch().Track("1", at(3600), 0);
-        reader.turn();
+        rig.firstRead("1", running);
         QTRY_COMPARE_WITH_TIMEOUT(heard.read.size(), 1, 10000);
 
         // The regular read a quarter of an hour later fails.
@@ -139,13 +146,9 @@ private slots:
 
     void unreadablePageToldOnce()
     {
-        ItemPageStub stub;
-        stub.serve("1", ContractItemPage(ItemPageState()));
-        ManualClock clock(at(0));
-        PriceReader reader(hostsAt(stub.base()), clock);
-        Heard heard(reader);
-        reader.watch().Track("1", at(3600), 0);
-        reader.turn();
+        Rig rig;
+        auto &[stub, clock, reader, heard] = rig;
+        rig.firstRead("1", ItemPageState());
         QTRY_COMPARE_WITH_TIMEOUT(heard.failed.size(), 1, 10000);
         QCOMPARE(heard.failed.first().first, QString("1"));
         QCOMPARE(int(reader.watch().Known("1")->state.stage), int(Stage::Unreadable));
@@ -167,13 +170,11 @@ private slots:
 
     void oneAtATimeTwoSecondsApart()
     {
-        ItemPageStub stub;
+        Rig rig;
+        auto &[stub, clock, reader, heard] = rig;
         stub.delayMs = 300;
         for (const QString id : {"1", "2", "3"})
             stub.serve(id, ContractItemPage({Stage::Running, 100, 1, "c***c", Reserve::None}));
-        ManualClock clock(at(0));
-        PriceReader reader(hostsAt(stub.base()), clock);
-        Heard heard(reader);
         for (const QString id : {"1", "2", "3"})
             reader.watch().Track(id, at(3600), 0);
 
