@@ -93,6 +93,29 @@ AuctionGroups AuctionGroups::Load(const QString &fileName)
     return FromBytes(ReadWholeFile(fileName));
 }
 
+MemberState MemberStateFromJournal(const QList<journal::Entry> &entries)
+{
+    MemberState state = MemberState::Waiting;
+    for (const journal::Entry &e : entries) {
+        if (e.event == journal::Won)
+            return MemberState::Won;
+        if (e.event == journal::Lost || e.event == journal::Unsold)
+            return MemberState::NotWon;
+        if (state == MemberState::Confirmed)
+            continue;
+        if (e.event == journal::Confirmed || e.event == journal::Answered)
+            state = MemberState::Confirmed;
+        else if (e.event == journal::Started || e.event == journal::PageLoaded
+                 || e.event == journal::SignedIn)
+            state = MemberState::Running;
+        else if (e.event == journal::Skipped || e.event == journal::Cancelled
+                 || e.event == journal::Failed || e.event == journal::SignInRefused
+                 || e.event == journal::Rehearsed)
+            state = MemberState::NotWon;
+    }
+    return state;
+}
+
 QList<GroupMember> OrderedMembers(QList<GroupMember> members)
 {
     std::stable_sort(

@@ -2,6 +2,8 @@
 // Groups of auctions of which the user wants to win one: which group each auction is in, kept
 // in a file of its own, and the rules that hold a member's snipe until every earlier member's
 // outcome is known and call the others off once one is won.
+#include "journal.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -55,6 +57,11 @@ enum class MemberState {
     Won,
     NotWon,  // lost, unsold, skipped, called off, or failed before confirming
 };
+
+// A member's state from its journal lines, oldest first: a bid once confirmed stays at the
+// site whatever its agent wrote after it, until the outcome is read; a snipe that ended
+// without confirming (skipped, called off, failed) cannot win; a new agent run starts afresh.
+MemberState MemberStateFromJournal(const QList<journal::Entry> &entries);
 
 struct GroupMember {
     QString id;

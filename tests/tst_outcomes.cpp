@@ -186,6 +186,43 @@ private slots:
                  status);
     }
 
+    void memberStateFromJournal_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<int>("state");
+        const int Waiting = int(MemberState::Waiting), Running = int(MemberState::Running),
+                  Confirmed = int(MemberState::Confirmed), Won = int(MemberState::Won),
+                  NotWon = int(MemberState::NotWon);
+        QTest::newRow("nothing yet") << QStringList{} << Waiting;
+        QTest::newRow("the clock only") << QStringList{"clock"} << Waiting;
+        QTest::newRow("agent at work")
+            << QStringList{"started", "signed-in", "page-loaded"} << Running;
+        QTest::newRow("confirmed")
+            << QStringList{"started", "page-loaded", "confirmed"} << Confirmed;
+        QTest::newRow("answered") << QStringList{"started", "confirmed", "answered"} << Confirmed;
+        QTest::newRow("failed after confirming: the bid may stand")
+            << QStringList{"started", "confirmed", "failed"} << Confirmed;
+        QTest::newRow("failed before confirming") << QStringList{"started", "failed"} << NotWon;
+        QTest::newRow("sign-in refused") << QStringList{"started", "sign-in-refused"} << NotWon;
+        QTest::newRow("skipped") << QStringList{"skipped"} << NotWon;
+        QTest::newRow("called off") << QStringList{"started", "cancelled"} << NotWon;
+        QTest::newRow("called off, then launched again")
+            << QStringList{"started", "cancelled", "started"} << Running;
+        QTest::newRow("won") << QStringList{"started", "confirmed", "answered", "won"} << Won;
+        QTest::newRow("lost") << QStringList{"started", "confirmed", "answered", "lost"} << NotWon;
+        QTest::newRow("unsold") << QStringList{"unsold"} << NotWon;
+        QTest::newRow("won stays won") << QStringList{"won", "started", "failed"} << Won;
+    }
+    void memberStateFromJournal()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(int, state);
+        QList<journal::Entry> entries;
+        for (const QString &event : events)
+            entries.append({kMoment, "1", "25", event, QString()});
+        QCOMPARE(int(MemberStateFromJournal(entries)), state);
+    }
+
     void judge_data()
     {
         QTest::addColumn<QList<GroupMember>>("members");
