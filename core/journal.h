@@ -23,6 +23,10 @@ inline const QString Failed = QStringLiteral("failed");
 inline const QString Rehearsed = QStringLiteral("rehearsed");
 inline const QString Restarted = QStringLiteral("restarted");  // by the tracker, for a lost agent
 inline const QString ClockMeasured = QStringLiteral("clock");
+inline const QString Won = QStringLiteral("won");
+inline const QString Lost = QStringLiteral("lost");
+inline const QString Unsold = QStringLiteral("unsold");
+inline const QString Skipped = QStringLiteral("skipped");
 
 struct Entry {
     double time = 0;  // local moment

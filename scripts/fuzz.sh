@@ -23,7 +23,7 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ=ON -DC
   -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
 cmake --build build-fuzz -j"$(nproc)" >/dev/null
 
-targets=(gridfile inifile jobfiles numbertext datetext itemtitle httpanswer journal)
+targets=(gridfile inifile jobfiles numbertext datetext itemtitle httpanswer journal itempage)
 runs=build-fuzz/fuzz-runs
 # Qt's libraries keep no frame pointers, so allocation stacks unwound through them come out
 # different every time and fill memory over a long run: none are kept. Rerunning a finding's

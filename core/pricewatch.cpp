@@ -1,0 +1,277 @@
+#include "pricewatch.h"
+
+#include "datetime.h"
+#include "errors.h"
+#include "textfile.h"
+
+#include <QFileInfo>
+
+using namespace pricewatch;
+
+namespace {
+
+double seconds(int count)
+{
+    return count * kOneSecond;
+}
+
+// Half a millisecond, so that a moment computed from another compares as reached.
+constexpr double kSlack = 0.0005 * kOneSecond;
+
+QString oneField(QString text)
+{
+    for (QChar &c : text) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+}  // namespace
+
+PriceWatch::PriceWatch(const Clock &clock) : m_clock(clock) {}
+
+PriceWatch::Watched *PriceWatch::find(const QString &id)
+{
+    const auto it = m_index.constFind(id);
+    return it == m_index.cend() ? nullptr : &m_watched[*it];
+}
+
+const PriceWatch::Watched *PriceWatch::find(const QString &id) const
+{
+    const auto it = m_index.constFind(id);
+    return it == m_index.cend() ? nullptr : &m_watched.at(*it);
+}
+
+void PriceWatch::adopt(Watched &w, const KnownPrice &known, double now)
+{
+    w.known = known;
+    w.everRead = true;
+    w.hasAttempt = true;
+    // A read stamped in the future (the clock was put back) must not hold the next one off.
+    w.lastAttempt = qMin(known.readAt, now);
+    w.decided = known.state.ended();
+}
+
+void PriceWatch::Track(const QString &id, double end, double launch)
+{
+    if (Watched *w = find(id)) {
+        if (launch != w->launch)
+            w->launchReadDone = false;
+        if (end != w->end)
+            w->outcomeGivenUp = false;
+        w->end = end;
+        w->launch = launch;
+        return;
+    }
+    Watched w;
+    w.id = id;
+    w.end = end;
+    w.launch = launch;
+    const auto loaded = m_loaded.constFind(id);
+    if (loaded != m_loaded.cend()) {
+        adopt(w, *loaded, m_clock.Now());
+        m_loaded.erase(loaded);
+    }
+    m_index.insert(id, m_watched.size());
+    m_watched.append(w);
+}
+
+void PriceWatch::Untrack(const QString &id)
+{
+    const auto it = m_index.constFind(id);
+    if (it == m_index.cend())
+        return;
+    m_watched.removeAt(*it);
+    m_index.clear();
+    for (qsizetype i = 0; i < m_watched.size(); ++i)
+        m_index.insert(m_watched.at(i).id, i);
+}
+
+void PriceWatch::SetDecided(const QString &id)
+{
+    if (Watched *w = find(id))
+        w->decided = true;
+}
+
+std::optional<PriceWatch::Due> PriceWatch::due(Watched &w, double now)
+{
+    if (w.decided || w.outcomeGivenUp)
+        return std::nullopt;
+    const double after = w.hasAttempt ? w.lastAttempt : -1e9;
+    const double outcomeFrom = w.end + seconds(kOutcomeFrom);
+    if (now + kSlack >= outcomeFrom) {
+        const double at = qMax(outcomeFrom, after + seconds(kOutcomeEvery));
+        if (at <= outcomeFrom + seconds(kOutcomeFor) + kSlack)
+            return Due{ReadReason::Outcome, at};
+        if (now + kSlack >= at)
+            w.outcomeGivenUp = true;  // the last read's turn has come and gone
+        return std::nullopt;
+    }
+    const double launchRead = w.launch - seconds(kLaunchReadBefore);
+    if (w.launch > 0 && !w.launchReadDone && now + kSlack >= launchRead && now < w.launch) {
+        const bool triedInWindow = w.hasAttempt && w.lastAttempt + kSlack >= launchRead;
+        return Due{ReadReason::Launch,
+                   triedInWindow ? w.lastAttempt + seconds(kLaunchRetryAfter) : launchRead};
+    }
+    if (!w.everRead)
+        return Due{ReadReason::New, w.hasAttempt ? after + seconds(kRetryAfter) : now};
+    if (w.end - now <= seconds(kRegularWithin)) {
+        const int every = w.known.lastReadFailed ? kRetryAfter : kRegularEvery;
+        return Due{ReadReason::Regular, after + seconds(every)};
+    }
+    return std::nullopt;
+}
+
+std::optional<PriceWatch::Read> PriceWatch::Next()
+{
+    if (!m_inFlight.isEmpty())
+        return std::nullopt;
+    const double now = m_clock.Now();
+    if (m_hasSent && now + kSlack < m_lastSent + seconds(kSpacing))
+        return std::nullopt;
+    Watched *best = nullptr;
+    Due bestDue{ReadReason::Regular, 0};
+    for (Watched &w : m_watched) {
+        const std::optional<Due> d = due(w, now);
+        if (!d || d->at > now + kSlack)
+            continue;
+        if (!best || d->reason < bestDue.reason
+            || (d->reason == bestDue.reason && d->at < bestDue.at)) {
+            best = &w;
+            bestDue = *d;
+        }
+    }
+    if (!best)
+        return std::nullopt;
+    best->hasAttempt = true;
+    best->lastAttempt = now;
+    m_inFlight = best->id;
+    m_hasSent = true;
+    m_lastSent = now;
+    return Read{best->id, bestDue.reason};
+}
+
+double PriceWatch::MaySendAt() const
+{
+    return m_hasSent ? m_lastSent + seconds(kSpacing) - kSlack : 0;
+}
+
+void PriceWatch::Finished(const QString &id, const ItemPageState &state)
+{
+    if (state.stage == Stage::Unreadable) {
+        Failed(id, QStringLiteral("the item page shows neither a price nor a result"));
+        return;
+    }
+    if (id == m_inFlight)
+        m_inFlight.clear();
+    Watched *w = find(id);
+    if (!w)
+        return;
+    const double now = m_clock.Now();
+    w->known.state = state;
+    w->known.readAt = now;
+    w->known.lastReadFailed = false;
+    w->known.failure.clear();
+    w->everRead = true;
+    if (w->launch > 0 && now + kSlack >= w->launch - seconds(kLaunchReadBefore))
+        w->launchReadDone = true;
+    if (state.ended())
+        w->decided = true;
+}
+
+void PriceWatch::Failed(const QString &id, const QString &reason)
+{
+    if (id == m_inFlight)
+        m_inFlight.clear();
+    if (Watched *w = find(id)) {
+        w->known.lastReadFailed = true;
+        w->known.failure = reason;
+    }
+}
+
+const KnownPrice *PriceWatch::Known(const QString &id) const
+{
+    const Watched *w = find(id);
+    return w ? &w->known : nullptr;
+}
+
+bool PriceWatch::LaunchReadDone(const QString &id) const
+{
+    const Watched *w = find(id);
+    return w && w->launchReadDone;
+}
+
+bool PriceWatch::OutcomeGivenUp(const QString &id) const
+{
+    const Watched *w = find(id);
+    return w && w->outcomeGivenUp;
+}
+
+bool PriceWatch::Decided(const QString &id) const
+{
+    const Watched *w = find(id);
+    return w && w->decided;
+}
+
+QByteArray PriceWatch::SaveBytes() const
+{
+    QList<QByteArray> lines;
+    for (const Watched &w : m_watched) {
+        if (!w.everRead)
+            continue;
+        const ItemPageState &s = w.known.state;
+        lines.append(QStringList{oneField(w.id), StageWord(s.stage), MoneyText(s.price),
+                                 QString::number(s.bids), oneField(s.highBidder),
+                                 MomentText(w.known.readAt)}
+                         .join(QLatin1Char('\t'))
+                         .toUtf8());
+    }
+    return JoinLines(lines, true);
+}
+
+void PriceWatch::Save(const QString &fileName) const
+{
+    WriteWholeFile(fileName, SaveBytes());
+}
+
+void PriceWatch::LoadBytes(const QByteArray &bytes, QStringList *problems)
+{
+    const double now = m_clock.Now();
+    int number = 0;
+    for (const QByteArray &raw : SplitLines(bytes)) {
+        ++number;
+        const QString line = QString::fromUtf8(raw);
+        if (line.trimmed().isEmpty())
+            continue;
+        const QStringList f = line.split(QLatin1Char('\t'));
+        KnownPrice known;
+        bool ok = f.size() == 6 && !f.at(0).isEmpty() && StageFromWord(f.at(1), &known.state.stage)
+                  && known.state.stage != Stage::Unreadable
+                  && ParseMoney(f.at(2), &known.state.price)
+                  && TryMomentFromText(f.at(5), &known.readAt);
+        if (ok) {
+            known.state.bids = f.at(3).toInt(&ok);
+            ok = ok && known.state.bids >= 0;
+        }
+        if (!ok) {
+            if (problems)
+                problems->append(QStringLiteral("line %1: \"%2\"").arg(number).arg(line.left(80)));
+            continue;
+        }
+        known.state.highBidder = f.at(4);
+        if (known.state.stage == Stage::ReserveNotMet)
+            known.state.reserve = Reserve::NotMet;
+        if (Watched *w = find(f.at(0)))
+            adopt(*w, known, now);
+        else
+            m_loaded.insert(f.at(0), known);
+    }
+}
+
+void PriceWatch::Load(const QString &fileName, QStringList *problems)
+{
+    if (!QFileInfo::exists(fileName))
+        return;  // nothing read yet
+    LoadBytes(ReadWholeFile(fileName), problems);
+}

@@ -1,0 +1,117 @@
+#pragma once
+// When to read each tracked auction's item page: at once when it is added, every 15 minutes
+// while it ends within a day, once in the minute before its launch, and after its end until
+// the result shows; a failed read is tried again soon. The site is asked at most once every
+// 2 seconds and never twice at a time, the most urgent read first. Knows nothing of HTTP:
+// the caller sends what Next() gives and says how it went.
+#include "clock.h"
+#include "itempage.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Why a read is sent, most urgent first.
+enum class ReadReason { Launch, Outcome, New, Regular };
+
+// What is known of an auction's price.
+struct KnownPrice {
+    ItemPageState state;  // of the last readable page; Unreadable when none was ever read
+    double readAt = 0;    // when that page was read, local moment
+    bool lastReadFailed = false;
+    QString failure;  // why the last read failed
+};
+
+namespace pricewatch {
+inline const QString kFileName = QStringLiteral("prices.txt");
+// In seconds.
+constexpr int kRegularEvery = 15 * 60;
+constexpr int kRegularWithin = 24 * 3600;  // of the end
+constexpr int kLaunchReadBefore = 60;
+constexpr int kOutcomeFrom = 5;  // after the end
+constexpr int kOutcomeEvery = 10;
+constexpr int kOutcomeFor = 120;
+constexpr int kRetryAfter = 30;        // a failed first or regular read
+constexpr int kLaunchRetryAfter = 10;  // a failed launch read: its window is one minute
+constexpr int kSpacing = 2;            // between two requests to the site
+}  // namespace pricewatch
+
+class PriceWatch {
+public:
+    explicit PriceWatch(const Clock &clock);
+
+    // Watches an auction, or takes its new moments: end and launch are local moments; launch
+    // is 0 when no snipe of it is waiting to be launched. A new launch moment asks for a new
+    // launch read.
+    void Track(const QString &id, double end, double launch);
+    void Untrack(const QString &id);
+    // Its outcome is known elsewhere: nothing more is read for it.
+    void SetDecided(const QString &id);
+    bool IsTracked(const QString &id) const { return m_index.contains(id); }
+    int Count() const { return int(m_watched.size()); }
+
+    struct Read {
+        QString id;
+        ReadReason reason;
+    };
+    // The read to send now, if one is due and the site may be asked; it is then in flight
+    // until Finished or Failed is called for it.
+    std::optional<Read> Next();
+    // The page of a read in flight. An unreadable page changes nothing and counts as a failure.
+    void Finished(const QString &id, const ItemPageState &state);
+    void Failed(const QString &id, const QString &reason);
+    bool InFlight() const { return !m_inFlight.isEmpty(); }
+    // The first moment at which the spacing lets another request go.
+    double MaySendAt() const;
+
+    // Null for an auction not watched.
+    const KnownPrice *Known(const QString &id) const;
+    // Whether the read in the minute before the launch has brought a price.
+    bool LaunchReadDone(const QString &id) const;
+    // Whether the reads after the end ran out without a result.
+    bool OutcomeGivenUp(const QString &id) const;
+    bool Decided(const QString &id) const;
+
+    // The last known prices of the watched auctions, one line each: id, stage, price, bids,
+    // high bidder, time of the read, separated by tabs. Save writes the file whole and raises
+    // FileError; Load raises FileError when the file exists but cannot be read, and passes
+    // over the lines it cannot read, naming each in problems. Prices loaded for an auction
+    // not yet watched wait for its Track.
+    QByteArray SaveBytes() const;
+    void Save(const QString &fileName = pricewatch::kFileName) const;
+    void LoadBytes(const QByteArray &bytes, QStringList *problems);
+    void Load(const QString &fileName, QStringList *problems);
+
+private:
+    struct Watched {
+        QString id;
+        double end = 0;
+        double launch = 0;
+        bool decided = false;
+        bool launchReadDone = false;
+        bool outcomeGivenUp = false;
+        bool everRead = false;
+        bool hasAttempt = false;
+        double lastAttempt = 0;
+        KnownPrice known;
+    };
+    struct Due {
+        ReadReason reason;
+        double at;
+    };
+    static std::optional<Due> due(Watched &w, double now);
+    static void adopt(Watched &w, const KnownPrice &known, double now);
+    Watched *find(const QString &id);
+    const Watched *find(const QString &id) const;
+
+    const Clock &m_clock;
+    QList<Watched> m_watched;
+    QHash<QString, qsizetype> m_index;
+    QHash<QString, KnownPrice> m_loaded;
+    QString m_inFlight;
+    bool m_hasSent = false;
+    double m_lastSent = 0;
+};
