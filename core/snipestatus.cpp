@@ -43,28 +43,43 @@ QString SnipeStatus(const TrackedAuction &row, const journal::Entry *latest, dou
     return QStringLiteral("waiting");
 }
 
-QString ClockStatus(double clockOffset, const journal::Entry *measurement)
+QString RehearsalStatus(const journal::Entry &entry)
 {
-    // The line of this run's measurement carries the offset the start-up read; an older line
-    // (the measurement failed this time) says nothing about the offset in use.
-    const QStringList numbers =
-        measurement ? measurement->detail.split(QLatin1Char(' ')) : QStringList();
-    // Written in seconds with a point, whatever the locale.
-    bool offsetRead = false, marginRead = false;
-    const double offset = numbers.value(0).toDouble(&offsetRead);
-    const double margin = numbers.value(1).toDouble(&marginRead);
-    const bool measured = numbers.size() == 2 && offsetRead && marginRead
-                          && qAbs(offset - clockOffset * 86400.0) < 0.002;
-    if (!measured) {
-        return clockOffset == 0
-                   ? QStringLiteral("site clock not measured in this run: taken as ours")
-                   : QStringLiteral("site clock %1 s %2")
-                         .arg(qAbs(clockOffset * 86400.0), 0, 'f', 3)
-                         .arg(clockOffset < 0 ? QStringLiteral("ahead") : QStringLiteral("behind"));
+    using namespace journal;
+    const QLatin1String prefix("rehearsal:");
+    const QString detail = entry.detail.startsWith(prefix)
+                               ? entry.detail.mid(prefix.size()).trimmed()
+                               : entry.detail;
+    if (entry.event == Rehearsed)
+        return QStringLiteral("rehearsal passed: %1").arg(detail);
+    QString what;
+    if (entry.event == Started)
+        what = QStringLiteral("agent started");
+    else if (entry.event == SignedIn)
+        what = QStringLiteral("signed in");
+    else if (entry.event == PageLoaded)
+        what = QStringLiteral("bid page loaded");
+    else if (entry.event == SignInRefused)
+        what = QStringLiteral("the site refused the sign-in");
+    else if (entry.event == Cancelled)
+        what = QStringLiteral("cancelled");
+    else
+        what = detail.isEmpty() ? entry.event : detail;
+    return QStringLiteral("rehearsal: %1").arg(what);
+}
+
+QString TimeLeftText(double seconds)
+{
+    if (seconds < 0)
+        return QStringLiteral("ended");
+    const qint64 whole = qint64(std::floor(seconds));
+    if (seconds < kSecondsShownFrom) {
+        if (whole < 60)
+            return QStringLiteral("%1 s left").arg(whole);
+        return QStringLiteral("%1 m %2 s left").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
     }
-    // The offset is ours minus the site's: a site ahead of us gives a negative one.
-    return QStringLiteral("site clock %1 s %2, \u00b1 %3 s")
-        .arg(qAbs(offset), 0, 'f', 3)
-        .arg(offset < 0 ? QStringLiteral("ahead") : QStringLiteral("behind"))
-        .arg(margin, 0, 'f', 3);
+    const qint64 minutes = whole / 60;
+    if (minutes < 60)
+        return QStringLiteral("%1 m left").arg(minutes);
+    return QStringLiteral("%1 h %2 m left").arg(minutes / 60).arg(minutes % 60);
 }

@@ -3,6 +3,7 @@
 #include "auctionmodel.h"
 #include "auctionview.h"
 #include "browser.h"
+#include "clockline.h"
 #include "datetime.h"
 #include "endtimes.h"
 #include "errors.h"
@@ -549,7 +550,7 @@ void TfrmMn::ChooseNextAuction()
 
 void TfrmMn::ShowClock(const journal::Entry *measurement)
 {
-    lblClock->setText(ClockStatus(clockOffset, measurement));
+    lblClock->setText(ClockLine(clockOffset, measurement));
 }
 
 void TfrmMn::ReadJournal()
