@@ -83,6 +83,8 @@ public:
     // The agents of deleted rows are called off first.
     QStringList DeleteChecked();
     QStringList DeleteAll();
+    // The running real agents of rows about to be deleted read "0.00"; messages as above.
+    QStringList CallOff(const QList<int> &rows) { return callOff(rows); }
 
     // The waiting or running snipe that bids first and needs the computer awake now.
     struct AwakeChoice {

@@ -43,6 +43,13 @@ QWidget *MessageRecorder::Notice(const QString &text)
     return nullptr;
 }
 
+void MessageRecorder::AskLater(const QString &text, std::function<void(bool yes)> answer)
+{
+    questions.append(text);
+    all.append(text);
+    QTimer::singleShot(0, [answer, reply = yes] { answer(reply); });
+}
+
 void MessageRecorder::clear()
 {
     messages.clear();

@@ -111,6 +111,7 @@ TfrmMn::TfrmMn(Browser *browser, const Environment &environment, QWidget *parent
                             .arg(Auctions->statusText(Auctions->indexOfCaption(m_awakeFor)), why));
     };
 
+    buildDailyUse();
     qApp->installEventFilter(this);
 }
 
@@ -378,6 +379,8 @@ void TfrmMn::readSettings()
 void TfrmMn::btnSvClick()
 {
     guarded([this] {
+        checkOffsetBeforeSave();
+        const Options before = Options::Load();
         const bool keyringBefore = Options::Load().keyring;
         const bool keyring = cbKeyring->isChecked();
         const QString password = edtEbPswrd->text();
@@ -403,6 +406,7 @@ void TfrmMn::btnSvClick()
             m_env.passwords->Remove([](const QString &) {});
         }
         m_env.messages->Message(QStringLiteral("Options saved.  Message ID 18744"));
+        afterSave(before.password != password, before.offset);
     });
 }
 
@@ -418,6 +422,8 @@ void TfrmMn::pgCntrlChange(int index)
 
 void TfrmMn::closeEvent(QCloseEvent *event)
 {
+    if (!mayClose(event))
+        return;
     FormClose();
     QWidget::closeEvent(event);
     emit closed();
@@ -459,12 +465,7 @@ void TfrmMn::SaveLayout()
 
 void TfrmMn::OpenOutside(const QUrl &url)
 {
-    if (utilityForm()->OpenInSystemBrowser(url.toString()))
-        return;
-    m_env.messages->Message(
-        QStringLiteral("The desktop could not open this address; no program for it may be "
-                       "installed. Copy it into a web browser:\n\n%1")
-            .arg(url.isLocalFile() ? url.toLocalFile() : QString::fromLatin1(url.toEncoded())));
+    OpenAddress(*m_env.opener, url, this);
 }
 
 void TfrmMn::ChangeSnipeAmountForSelected1Click()
@@ -517,7 +518,7 @@ void TfrmMn::ZeroAll1Click()
 
 void TfrmMn::DeleteChecked1Click()
 {
-    guarded([this] { Tell(Desk->DeleteChecked()); });
+    guarded([this] { DeleteRowsAsking(RowsToDelete(*Auctions, DeleteScope::Checked)); });
 }
 
 void TfrmMn::DeleteAll1Click()
@@ -534,10 +535,7 @@ void TfrmMn::DeleteAll1Click()
 
 void TfrmMn::DeleteEnded1Click()
 {
-    guarded([this] {
-        DeleteEndedRows(*Auctions);
-        SaveGridAfterChange();
-    });
+    guarded([this] { DeleteRowsAsking(RowsToDelete(*Auctions, DeleteScope::Ended)); });
 }
 
 void TfrmMn::ChooseNextAuction()
