@@ -371,7 +371,8 @@ QString AuctionModel::statusText(int row) const
     bool known = false;
     const double left = secondsLeft(auction, &known);
     const bool over = real && (journal::IsFinal(real->event) || real->event == journal::Confirmed);
-    if (known && !over && left >= 0 && left < kSecondsShownFrom)
+    // A word of the tracker's own stands as it is: "failed: …" has no time left to tell.
+    if (!m_notes.contains(id) && known && !over && left >= 0 && left < kSecondsShownFrom)
         status += QStringLiteral("; ") + TimeLeftText(left);
     return status;
 }

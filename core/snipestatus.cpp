@@ -47,9 +47,8 @@ QString RehearsalStatus(const journal::Entry &entry)
 {
     using namespace journal;
     const QLatin1String prefix("rehearsal:");
-    const QString detail = entry.detail.startsWith(prefix)
-                               ? entry.detail.mid(prefix.size()).trimmed()
-                               : entry.detail;
+    const QString detail =
+        entry.detail.startsWith(prefix) ? entry.detail.mid(prefix.size()).trimmed() : entry.detail;
     if (entry.event == Rehearsed)
         return QStringLiteral("rehearsal passed: %1").arg(detail);
     QString what;
@@ -76,7 +75,9 @@ QString TimeLeftText(double seconds)
     if (seconds < kSecondsShownFrom) {
         if (whole < 60)
             return QStringLiteral("%1 s left").arg(whole);
-        return QStringLiteral("%1 m %2 s left").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+        return QStringLiteral("%1 m %2 s left")
+            .arg(whole / 60)
+            .arg(whole % 60, 2, 10, QLatin1Char('0'));
     }
     const qint64 minutes = whole / 60;
     if (minutes < 60)

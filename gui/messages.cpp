@@ -76,8 +76,8 @@ QWidget *BoxMessages::Notice(const QString &text)
 
 QWidget *BoxMessages::showNotice(const QString &text)
 {
-    auto *box = new QMessageBox(QMessageBox::Information, BoxTitle(), text, QMessageBox::Ok,
-                                boxParent());
+    auto *box =
+        new QMessageBox(QMessageBox::Information, BoxTitle(), text, QMessageBox::Ok, boxParent());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -301,13 +301,14 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::newRow("nothing yet") << QStringList{} << "waiting";
         QTest::newRow("rehearsal refused reads as one")
-            << QStringList{"rehearse", "rehearsal started", "rehearsal failed the site refused the sign-in"}
+            << QStringList{"rehearse", "rehearsal started",
+                           "rehearsal failed the site refused the sign-in"}
             << "rehearsal: the site refused the sign-in";
-        QTest::newRow("rehearsal's sign-in refusal")
-            << QStringList{"rehearsal sign-in-refused"} << "rehearsal: the site refused the sign-in";
-        QTest::newRow("rehearsal passed")
-            << QStringList{"rehearse", "rehearsal started", "rehearsal rehearsed Review and confirm"}
-            << "rehearsal passed: Review and confirm";
+        QTest::newRow("rehearsal's sign-in refusal") << QStringList{"rehearsal sign-in-refused"}
+                                                     << "rehearsal: the site refused the sign-in";
+        QTest::newRow("rehearsal passed") << QStringList{"rehearse", "rehearsal started",
+                                                         "rehearsal rehearsed Review and confirm"}
+                                          << "rehearsal passed: Review and confirm";
         QTest::newRow("rehearsal's start is not the real agent's")
             << QStringList{"rehearse", "rehearsal started"} << "rehearsal: agent started";
         QTest::newRow("a real line after a rehearsal stands")
@@ -336,7 +337,10 @@ private slots:
         QFETCH(QString, status);
         const QString id = QStringLiteral("7");
         const auto row = [&] {
-            return AuctionRow(id, kMoment + 3600 * kOneSecond).amount("25").launched("no").ends("9 m");
+            return AuctionRow(id, kMoment + 3600 * kOneSecond)
+                .amount("25")
+                .launched("no")
+                .ends("9 m");
         };
         AuctionModel model;
         model.setRows({row()});

@@ -20,7 +20,6 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrlQuery>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -68,18 +67,20 @@ void TfrmMn::buildDailyUse()
     Grid->addAction(undo);
     connect(undo, &QAction::triggered, this, &TfrmMn::UndoDelete);
 
-    // Beside the keyring's box, in the same cell of the Options tab.
+    // Beside Save on the Options tab, where the tab has room to spare: it keeps its size.
     cbTray = new QCheckBox(QStringLiteral("Keep running in the tray when the window is closed"));
     cbTray->setObjectName(QStringLiteral("cbTray"));
-    if (auto *grid = qobject_cast<QGridLayout *>(cbKeyring->parentWidget()->layout())) {
-        const int at = grid->indexOf(cbKeyring);
+    if (auto *grid = qobject_cast<QGridLayout *>(btnSv->parentWidget()->layout())) {
+        const int at = grid->indexOf(btnSv);
         int row = 0, column = 0, rows = 0, columns = 0;
         grid->getItemPosition(at, &row, &column, &rows, &columns);
-        grid->removeWidget(cbKeyring);
-        auto *both = new QVBoxLayout;
+        grid->removeWidget(btnSv);
+        auto *both = new QHBoxLayout;
         both->setContentsMargins(0, 0, 0, 0);
-        both->addWidget(cbKeyring);
+        both->addWidget(btnSv);
+        both->addSpacing(12);
         both->addWidget(cbTray);
+        both->addStretch();
         grid->addLayout(both, row, column, rows, columns);
     }
     readTrayOption();
@@ -205,7 +206,9 @@ QString TfrmMn::TrayText() const
 
 void TfrmMn::DeleteSelected()
 {
-    guarded([this] { DeleteRowsAsking(RowsToDelete(*Auctions, DeleteScope::Selected, SelectedRow())); });
+    guarded([this] {
+        DeleteRowsAsking(RowsToDelete(*Auctions, DeleteScope::Selected, SelectedRow()));
+    });
 }
 
 void TfrmMn::DeleteRowsAsking(const QList<int> &rows)
