@@ -86,6 +86,10 @@ public:
     // The running real agents of rows about to be deleted read "0.00"; messages as above.
     QStringList CallOff(const QList<int> &rows) { return callOff(rows); }
 
+    // Writes the grid file through saveGrid; a failure is told, once per cause, and the rows
+    // stay in the grid for the next save.
+    void SaveGrid();
+
     // The waiting or running snipe that bids first and needs the computer awake now.
     struct AwakeChoice {
         QString auctionId;
@@ -107,7 +111,6 @@ private:
     // Each running real agent of these rows reads "0.00"; a message where that comes too late.
     QStringList callOff(const QList<int> &rows);
     QString tooLate(const TrackedAuction &row, double bidMoment) const;
-    void saveGridReported();
     void retryOrReport(const LaunchWatch &lost);
     void removeStrayJobFiles();
 
