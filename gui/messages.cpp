@@ -20,6 +20,10 @@ namespace {
 QWidget *boxParent()
 {
     QWidget *active = QApplication::activeWindow();
+    // Over a box that is about to close ("Options saved"), a box would go with it: it stands
+    // over the window that box belongs to.
+    while (active && qobject_cast<QMessageBox *>(active))
+        active = active->parentWidget() ? active->parentWidget()->window() : nullptr;
     return active && active->isVisible() ? active : nullptr;
 }
 
