@@ -54,18 +54,18 @@ void TfrmMn::buildDailyUse()
     Auctions->setClock(m_env.clock);
     trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
 
-    auto *remove = new QAction(this);
-    remove->setObjectName(QStringLiteral("actDelete"));
-    remove->setShortcut(QKeySequence::Delete);
-    remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    Grid->addAction(remove);
-    connect(remove, &QAction::triggered, this, &TfrmMn::DeleteSelected);
-    auto *undo = new QAction(this);
-    undo->setObjectName(QStringLiteral("actUndoDelete"));
-    undo->setShortcut(QKeySequence::Undo);
-    undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    Grid->addAction(undo);
-    connect(undo, &QAction::triggered, this, &TfrmMn::UndoDelete);
+    // Keys of the grid alone: Delete and Ctrl+Z in a text field keep their own meaning.
+    const auto gridKey = [this](const char *name, QKeySequence::StandardKey key,
+                                void (TfrmMn::*handler)()) {
+        auto *action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        Grid->addAction(action);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    gridKey("actDelete", QKeySequence::Delete, &TfrmMn::DeleteSelected);
+    gridKey("actUndoDelete", QKeySequence::Undo, &TfrmMn::UndoDelete);
 
     // Beside Save on the Options tab, where the tab has room to spare: it keeps its size.
     cbTray = new QCheckBox(QStringLiteral("Keep running in the tray when the window is closed"));
