@@ -228,6 +228,15 @@ void AuctionModel::applyJournal(const QList<journal::Entry> &entries)
         m_notes.remove(entry.auctionId);
         changed.insert(entry.auctionId);
         if (isRehearsalLine(entry)) {
+            // A "started" just before, of no launch of this run, was the rehearsal's own
+            // (read back at a start, before the launches are known).
+            const auto latest = m_latest.constFind(entry.auctionId);
+            if (latest != m_latest.constEnd() && latest->event == journal::Started
+                && !m_launchedJobs.contains(latest->detail)) {
+                m_rehearsalJobs.insert(latest->detail);
+                m_jobFiles.remove(entry.auctionId);
+                m_latest.remove(entry.auctionId);
+            }
             m_rehearsal.insert(entry.auctionId, entry);
             continue;
         }
@@ -261,8 +270,10 @@ QString AuctionModel::runningJobFile(const QString &auctionId) const
 void AuctionModel::noteLaunch(const QString &auctionId, const QString &jobFile)
 {
     m_jobFiles.insert(auctionId, jobFile);
-    // An earlier snipe's end no longer says anything about this one.
+    m_launchedJobs.insert(jobFile);
+    // An earlier snipe's end, or a rehearsal, no longer says anything about this one.
     m_latest.remove(auctionId);
+    m_rehearsal.remove(auctionId);
     statusChanged(auctionId);
 }
 
@@ -363,7 +374,8 @@ QString AuctionModel::statusText(int row) const
     // The newer news stands; a rehearsal's says that it is one.
     if (!status.isEmpty()) {
         // the tracker's own word
-    } else if (rehearsal != m_rehearsal.constEnd() && (!real || rehearsal->time >= real->time)) {
+    } else if (rehearsal != m_rehearsal.constEnd()
+               && (!real || (rehearsal->time >= real->time && runningJobFile(id).isEmpty()))) {
         status = RehearsalStatus(*rehearsal);
     } else {
         status = SnipeStatus(auction, real, m_clockOffset, m_signedIn.contains(id));

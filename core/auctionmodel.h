@@ -73,6 +73,8 @@ public:
     // The status column and the tooltips read again, once a second.
     void refreshStatus();
     QString toolTip(int row) const;
+    // The newer of the real agent's and a rehearsal's news stands, but never a rehearsal's
+    // while the real agent works.
     // A word of the tracker's own that stands in the status column until the next journal
     // entry of the auction (an empty text takes it away).
     void setStatusNote(const QString &auctionId, const QString &note);
@@ -91,6 +93,7 @@ private:
     QHash<QString, journal::Entry> m_latest;     // of the real agent
     QHash<QString, journal::Entry> m_rehearsal;  // of the latest rehearsal
     QSet<QString> m_rehearsalJobs;
+    QSet<QString> m_launchedJobs;  // the real agents' of this run
     const Clock *m_clock = nullptr;
     QHash<QString, QString> m_jobFiles;  // of the latest "started" of each auction
     QHash<QString, QString> m_notes;

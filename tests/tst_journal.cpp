@@ -315,6 +315,17 @@ private slots:
             << QStringList{"rehearsal failed x", "launch", "real started BID-7-1.TDL",
                            "real signed-in"}
             << "signed in";
+        QTest::newRow("the real launch puts the rehearsal aside")
+            << QStringList{"rehearsal rehearsed ok", "launch"} << "waiting";
+        QTest::newRow("a rehearsal never hides the running real agent")
+            << QStringList{"launch", "real started BID-7-1.TDL", "rehearsal signed-in"}
+            << "agent started";
+        QTest::newRow("a rehearsal after the real snipe's end reads as one")
+            << QStringList{"real failed Item not found", "rehearsal signed-in"}
+            << "rehearsal: signed in";
+        QTest::newRow("read back at a start: the rehearsal's own start")
+            << QStringList{"real started R-7.TDL", "rehearsal failed the site refused the sign-in"}
+            << "rehearsal: the site refused the sign-in";
         QTest::newRow("new amount starts afresh")
             << QStringList{"real failed Item not found", "amount 30"} << "waiting";
         QTest::newRow("same amount keeps the news")

@@ -540,6 +540,31 @@ private slots:
         QCOMPARE(rec().errors.size(), opened.isEmpty() ? 1 : 0);
     }
 
+    // Notices that the programs give by themselves stand one after the other, never one over
+    // another: the second shows when the first is closed.
+    void noticesFollowOneAnother()
+    {
+        const auto shown = [] {
+            QStringList texts;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                    texts.append(box->text());
+            }
+            return texts;
+        };
+        QWidget *first = BoxMessages::instance().Notice("first");
+        QVERIFY(first);
+        QVERIFY(!BoxMessages::instance().Notice("second"));
+        QCOMPARE(shown(), QStringList{"first"});
+        first->close();
+        QTRY_COMPARE(shown(), QStringList{"second"});
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox *>(w))
+                w->close();
+        }
+        QTRY_COMPARE(shown(), QStringList{});
+    }
+
     void saveFailureReported()
     {
         TempWorkDir dir;
