@@ -109,7 +109,7 @@ void AuctionModel::setSubItem(int row, int n, const QString &text)
     const bool newAmount = n == col::Amount && m_rows.at(row).subItem(n) != text;
     m_rows[row].setSubItem(n, text);
     if (newAmount)
-        startAfresh(m_rows.at(row).auctionId());
+        clearNews(m_rows.at(row).auctionId());  // the row's status is told changed below
     rowChanged(row, n + 1, n + 1);
 }
 
@@ -292,13 +292,18 @@ void AuctionModel::noteRehearsal(const QString &auctionId, const QString &jobFil
 
 void AuctionModel::startAfresh(const QString &auctionId)
 {
+    clearNews(auctionId);
+    statusChanged(auctionId);
+}
+
+void AuctionModel::clearNews(const QString &auctionId)
+{
     m_rehearsal.remove(auctionId);
     m_notes.remove(auctionId);
     if (runningJobFile(auctionId).isEmpty()) {
         m_latest.remove(auctionId);
         m_signedIn.remove(auctionId);
     }
-    statusChanged(auctionId);
 }
 
 void AuctionModel::forget(const QString &auctionId)

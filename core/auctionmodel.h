@@ -86,6 +86,7 @@ private:
     void statusChanged(const QString &auctionId);
     // A row gone from the grid takes its news along, so that one added again starts clean.
     void forget(const QString &auctionId);
+    void clearNews(const QString &auctionId);
     bool isRehearsalLine(const journal::Entry &entry) const;
     double secondsLeft(const TrackedAuction &auction, bool *known) const;
 

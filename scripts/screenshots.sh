@@ -150,10 +150,14 @@ amount 51 25
 
 # 4. The scheduler starts the agent for "Desk lamp" at its next check (once a minute); it
 # opens the bid page, signs in and counts down to a bid moment some five minutes away.
-window 'Desk lamp' 75 >/dev/null
-sleep 12
-# Looked up again: the window it first showed may have been replaced once its browser started.
-shot "$(window 'Desk lamp')" "$out/agent-window.png"
+# On a busy machine the agent may come later: the pictures after it are taken all the same.
+if window 'Desk lamp' 75 >/dev/null; then
+  sleep 12
+  # Looked up again: the window it first showed may have been replaced once its browser started.
+  shot "$(window 'Desk lamp')" "$out/agent-window.png"
+else
+  echo "screenshots: no agent window in time; agent-window.png not taken" >&2
+fi
 
 # 5. The grid with the second row selected; the first row's status follows its agent. The
 # window as high as it opens, wide enough for every visible column, the status included.

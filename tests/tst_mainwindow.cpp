@@ -4,6 +4,7 @@
 #include "auctionmodel.h"
 #include "browserdouble.h"
 #include "datetime.h"
+#include "endtimes.h"
 #include "errors.h"
 #include "guisupport.h"
 #include "inifile.h"
@@ -563,6 +564,49 @@ private slots:
                 w->close();
         }
         QTRY_COMPARE(shown(), QStringList{});
+    }
+
+    // A new bid offset, saved while snipes wait, is offered to them; with Yes their bid and
+    // launch moments follow it, launched and tracked-only rows keep theirs.
+    void newOffsetOfferedToWaitingSnipes_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+    void newOffsetOfferedToWaitingSnipes()
+    {
+        QFETCH(bool, yes);
+        TempWorkDir dir;
+        BrowserDouble browser;
+        auto w = openWindow(&browser);
+        const QList<GridRow> rows{
+            auction("1", "7", 600), auction("2", "0.00", 700),
+            AuctionRow("3", kNow + 800 * kOneSecond).amount("5").launched("yes")};
+        w->Auctions->setRows(rows);
+        rec().yes = yes;
+        w->edtOfst->setText("10");
+        w->btnSv->click();
+        QCOMPARE(rec().questions,
+                 QStringList{"The bid offset is now 10 s. Should the 1 waiting snipes bid 10 s "
+                             "before their end too?"});
+        bool later = false;  // the answer comes from the event loop
+        QTimer::singleShot(0, [&] { later = true; });
+        QTRY_VERIFY(later);
+        double end = 0;
+        QVERIFY(w->Auctions->row(0).endMoment(&end));
+        const AuctionMoments moved = ComputeMoments(end, w->clockOffset, "10");
+        QCOMPARE(w->Auctions->row(0).subItem(col::BidMoment),
+                 yes ? moved.bidText : rows[0].subItems[col::BidMoment]);
+        QCOMPARE(w->Auctions->row(0).subItem(col::LaunchMoment),
+                 yes ? moved.launchText : rows[0].subItems[col::LaunchMoment]);
+        for (int i : {1, 2})
+            QCOMPARE(w->Auctions->row(i).gridRow(), rows[i]);
+
+        // The same offset again asks nothing.
+        rec().clear();
+        w->btnSv->click();
+        QVERIFY(rec().questions.isEmpty());
     }
 
     void saveFailureReported()
