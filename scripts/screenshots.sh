@@ -166,9 +166,9 @@ xdotool windowactivate --sync "$main" 2>/dev/null || true
 click 300 65 2
 shot "$main" "$out/main-window.png"
 
-# 6. The tooltip of the first row: its full status, the exact end and the time left. Cut from
+# 6. The tooltip of the second row: its full status, the exact end and the time left. Cut from
 # the screen with room below the window, where the tooltip opens.
-xdotool mousemove --window "$main" 700 51
+xdotool mousemove --window "$main" 700 65
 sleep 3
 eval "$(xwininfo -id "$main" | awk -F: '
   /Absolute upper-left X/ {print "x=" $2} /Absolute upper-left Y/ {print "y=" $2}
