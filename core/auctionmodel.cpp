@@ -1,6 +1,7 @@
 #include "auctionmodel.h"
 
 #include "clock.h"
+#include "datetime.h"
 #include "endtimes.h"
 #include "errors.h"
 #include "numbertext.h"
@@ -35,6 +36,8 @@ QVariant AuctionModel::data(const QModelIndex &index, int role) const
         if (column == kStatusColumn)
             return statusText(index.row());
         return column == 0 ? auction.auctionId() : auction.subItem(column - 1);
+    case Qt::ToolTipRole:
+        return toolTip(index.row());
     case Qt::CheckStateRole:
         if (column == 0)
             return auction.checked ? Qt::Checked : Qt::Unchecked;
@@ -94,6 +97,7 @@ QList<GridRow> AuctionModel::gridRows() const
 int AuctionModel::append(const GridRow &row)
 {
     const int at = count();
+    forget(row.caption);
     beginInsertRows(QModelIndex(), at, at);
     m_rows.append(TrackedAuction(row));
     endInsertRows();
@@ -102,7 +106,10 @@ int AuctionModel::append(const GridRow &row)
 
 void AuctionModel::setSubItem(int row, int n, const QString &text)
 {
+    const bool newAmount = n == col::Amount && m_rows.at(row).subItem(n) != text;
     m_rows[row].setSubItem(n, text);
+    if (newAmount)
+        clearNews(m_rows.at(row).auctionId());  // the row's status is told changed below
     rowChanged(row, n + 1, n + 1);
 }
 
@@ -131,17 +138,23 @@ void AuctionModel::removeRowsWhere(const std::function<bool(const TrackedAuction
     for (int i = count() - 1; i >= 0; --i) {
         if (!test(m_rows.at(i)))
             continue;
+        const QString id = m_rows.at(i).auctionId();
         beginRemoveRows(QModelIndex(), i, i);
         m_rows.removeAt(i);
         endRemoveRows();
+        if (indexOfCaption(id) < 0)
+            forget(id);
     }
 }
 
 void AuctionModel::removeAuction(int row)
 {
+    const QString id = m_rows.at(row).auctionId();
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.removeAt(row);
     endRemoveRows();
+    if (indexOfCaption(id) < 0)
+        forget(id);
 }
 
 int AuctionModel::insertAuction(int at, const TrackedAuction &row)
@@ -212,9 +225,24 @@ void AuctionModel::applyJournal(const QList<journal::Entry> &entries)
         // The clock line of a time probe names no auction.
         if (entry.auctionId.isEmpty())
             continue;
-        m_latest.insert(entry.auctionId, entry);
         m_notes.remove(entry.auctionId);
+        changed.insert(entry.auctionId);
+        if (isRehearsalLine(entry)) {
+            // A "started" just before, of no launch of this run, was the rehearsal's own
+            // (read back at a start, before the launches are known).
+            const auto latest = m_latest.constFind(entry.auctionId);
+            if (latest != m_latest.constEnd() && latest->event == journal::Started
+                && !m_launchedJobs.contains(latest->detail)) {
+                m_rehearsalJobs.insert(latest->detail);
+                m_jobFiles.remove(entry.auctionId);
+                m_latest.remove(entry.auctionId);
+            }
+            m_rehearsal.insert(entry.auctionId, entry);
+            continue;
+        }
+        m_latest.insert(entry.auctionId, entry);
         if (entry.event == journal::Started) {
+            m_jobFiles.insert(entry.auctionId, entry.detail);
             m_signedIn.remove(entry.auctionId);
         } else if (entry.event == journal::SignedIn) {
             m_signedIn.insert(entry.auctionId);
@@ -231,11 +259,97 @@ const journal::Entry *AuctionModel::latestEntry(const QString &auctionId) const
     return it == m_latest.constEnd() ? nullptr : &it.value();
 }
 
-void AuctionModel::noteLaunch(const QString &auctionId)
+QString AuctionModel::runningJobFile(const QString &auctionId) const
 {
-    // An earlier snipe's end no longer says anything about this one.
+    const journal::Entry *latest = latestEntry(auctionId);
+    if (latest && journal::IsFinal(latest->event))
+        return QString();
+    return m_jobFiles.value(auctionId);
+}
+
+void AuctionModel::noteLaunch(const QString &auctionId, const QString &jobFile)
+{
+    m_jobFiles.insert(auctionId, jobFile);
+    m_launchedJobs.insert(jobFile);
+    // An earlier snipe's end, or a rehearsal, no longer says anything about this one.
     m_latest.remove(auctionId);
+    m_rehearsal.remove(auctionId);
     statusChanged(auctionId);
+}
+
+bool AuctionModel::isRehearsalLine(const journal::Entry &entry) const
+{
+    return journal::IsRehearsal(entry)
+           || (entry.event == journal::Started && m_rehearsalJobs.contains(entry.detail));
+}
+
+void AuctionModel::noteRehearsal(const QString &auctionId, const QString &jobFile)
+{
+    m_rehearsalJobs.insert(jobFile);
+    m_rehearsal.remove(auctionId);
+    statusChanged(auctionId);
+}
+
+void AuctionModel::startAfresh(const QString &auctionId)
+{
+    clearNews(auctionId);
+    statusChanged(auctionId);
+}
+
+void AuctionModel::clearNews(const QString &auctionId)
+{
+    m_rehearsal.remove(auctionId);
+    m_notes.remove(auctionId);
+    if (runningJobFile(auctionId).isEmpty()) {
+        m_latest.remove(auctionId);
+        m_signedIn.remove(auctionId);
+    }
+}
+
+void AuctionModel::forget(const QString &auctionId)
+{
+    m_latest.remove(auctionId);
+    m_rehearsal.remove(auctionId);
+    m_notes.remove(auctionId);
+    m_signedIn.remove(auctionId);
+    m_jobFiles.remove(auctionId);
+}
+
+void AuctionModel::setClock(const Clock *clock)
+{
+    m_clock = clock;
+    refreshStatus();
+}
+
+void AuctionModel::refreshStatus()
+{
+    if (count() > 0)
+        emit dataChanged(index(0, kStatusColumn), index(count() - 1, kStatusColumn),
+                         {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
+double AuctionModel::secondsLeft(const TrackedAuction &auction, bool *known) const
+{
+    double end = 0;
+    *known = m_clock && auction.subItem(col::Ends) != text::Ended && auction.endMoment(&end);
+    // To the millisecond, the clock's resolution: a moment's last bits must not take a second.
+    return *known ? std::round((end + m_clockOffset - m_clock->Now()) * 86400000.0) / 1000.0 : 0;
+}
+
+QString AuctionModel::toolTip(int row) const
+{
+    const TrackedAuction &auction = m_rows.at(row);
+    QStringList lines{statusText(row)};
+    double end = 0;
+    if (auction.endMoment(&end)) {
+        lines.append(QStringLiteral("ends %1").arg(
+            FromDateTime(end + m_clockOffset).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    }
+    bool known = false;
+    const double left = secondsLeft(auction, &known);
+    if (known)
+        lines.append(TimeLeftText(left));
+    return lines.join(QLatin1Char('\n'));
 }
 
 void AuctionModel::setClockOffset(double clockOffset)
@@ -258,11 +372,26 @@ void AuctionModel::setStatusNote(const QString &auctionId, const QString &note)
 QString AuctionModel::statusText(int row) const
 {
     const TrackedAuction &auction = m_rows.at(row);
-    const QString note = m_notes.value(auction.auctionId());
-    if (!note.isEmpty())
-        return note;
-    return SnipeStatus(auction, latestEntry(auction.auctionId()), m_clockOffset,
-                       m_signedIn.contains(auction.auctionId()));
+    const QString id = auction.auctionId();
+    const journal::Entry *real = latestEntry(id);
+    const auto rehearsal = m_rehearsal.constFind(id);
+    QString status = m_notes.value(id);
+    // The newer news stands; a rehearsal's says that it is one.
+    if (!status.isEmpty()) {
+        // the tracker's own word
+    } else if (rehearsal != m_rehearsal.constEnd()
+               && (!real || (rehearsal->time >= real->time && runningJobFile(id).isEmpty()))) {
+        status = RehearsalStatus(*rehearsal);
+    } else {
+        status = SnipeStatus(auction, real, m_clockOffset, m_signedIn.contains(id));
+    }
+    bool known = false;
+    const double left = secondsLeft(auction, &known);
+    const bool over = real && (journal::IsFinal(real->event) || real->event == journal::Confirmed);
+    // A word of the tracker's own stands as it is: "failed: …" has no time left to tell.
+    if (!m_notes.contains(id) && known && !over && left >= 0 && left < kSecondsShownFrom)
+        status += QStringLiteral("; ") + TimeLeftText(left);
+    return status;
 }
 
 void AuctionModel::statusChanged(const QString &auctionId)

@@ -56,10 +56,25 @@ public:
     // turns its end into local time.
     void applyJournal(const QList<journal::Entry> &entries);
     const journal::Entry *latestEntry(const QString &auctionId) const;
-    // An agent has just been started for the auction: what the journal said of an earlier
-    // snipe no longer stands for this one. Which agent works for it is the launch registry's.
-    void noteLaunch(const QString &auctionId);
+    // The job file of the agent that works for the auction now; empty when none does.
+    QString runningJobFile(const QString &auctionId) const;
+    // An agent has just been started for the auction with this job file; it counts as
+    // working until its journal says it has finished.
+    void noteLaunch(const QString &auctionId, const QString &jobFile);
+    // The launch of a rehearsal: its lines tell how the rehearsal went, never the real snipe.
+    void noteRehearsal(const QString &auctionId, const QString &jobFile);
+    // A new amount, a new add or a new password: the news of the snipe before no longer holds.
+    // An agent that works for the auction now keeps its news.
+    void startAfresh(const QString &auctionId);
     void setClockOffset(double clockOffset);
+    // With a clock, the status tells the time left to the second in the last ten minutes, and
+    // each row's tooltip the full status, the exact end and the time left.
+    void setClock(const Clock *clock);
+    // The status column and the tooltips read again, once a second.
+    void refreshStatus();
+    QString toolTip(int row) const;
+    // The newer of the real agent's and a rehearsal's news stands, but never a rehearsal's
+    // while the real agent works.
     // A word of the tracker's own that stands in the status column until the next journal
     // entry of the auction (an empty text takes it away).
     void setStatusNote(const QString &auctionId, const QString &note);
@@ -69,9 +84,19 @@ private:
     void rowChanged(int row, int firstColumn, int lastColumn);
 
     void statusChanged(const QString &auctionId);
+    // A row gone from the grid takes its news along, so that one added again starts clean.
+    void forget(const QString &auctionId);
+    void clearNews(const QString &auctionId);
+    bool isRehearsalLine(const journal::Entry &entry) const;
+    double secondsLeft(const TrackedAuction &auction, bool *known) const;
 
     QList<TrackedAuction> m_rows;
-    QHash<QString, journal::Entry> m_latest;
+    QHash<QString, journal::Entry> m_latest;     // of the real agent
+    QHash<QString, journal::Entry> m_rehearsal;  // of the latest rehearsal
+    QSet<QString> m_rehearsalJobs;
+    QSet<QString> m_launchedJobs;  // the real agents' of this run
+    const Clock *m_clock = nullptr;
+    QHash<QString, QString> m_jobFiles;  // of the latest "started" of each auction
     QHash<QString, QString> m_notes;
     QSet<QString> m_signedIn;  // auctions whose agent has signed in since it started
     double m_clockOffset = 0;

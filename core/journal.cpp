@@ -144,6 +144,11 @@ bool IsFinal(const QString &event)
            || event == Rehearsed;
 }
 
+bool IsRehearsal(const Entry &entry)
+{
+    return entry.event == Rehearsed || entry.detail.startsWith(QLatin1String("rehearsal:"));
+}
+
 QList<Entry> Follower::Poll()
 {
     QFile file(m_fileName);

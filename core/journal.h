@@ -87,6 +87,8 @@ private:
 
 // Whether an agent that wrote this has finished its work.
 bool IsFinal(const QString &event);
+// Whether a rehearsal wrote the line: its verdict, or a detail that says so.
+bool IsRehearsal(const Entry &entry);
 
 // Reads the journal as it grows: each Poll returns the whole lines added since the last one.
 // A journal that was emptied or replaced is read again from its start.

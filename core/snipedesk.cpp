@@ -29,8 +29,7 @@ const double kLateBy = 5 * kOneSecond;
 
 bool isRehearsalLine(const journal::Entry &entry)
 {
-    return entry.event == journal::Rehearsed
-           || entry.detail.startsWith(QLatin1String("rehearsal:"));
+    return journal::IsRehearsal(entry);
 }
 
 }  // namespace
@@ -202,7 +201,9 @@ bool SnipeDesk::launch(int row, const QString &bidMomentText, bool rehearsal, QS
     }
     step(LaunchStep::PidRecorded, id);
     if (!rehearsal)
-        m_auctions.noteLaunch(id);
+        m_auctions.noteLaunch(id, entry.jobFile);
+    else
+        m_auctions.noteRehearsal(id, entry.jobFile);
     return true;
 }
 

@@ -83,6 +83,8 @@ public:
     // The agents of deleted rows are called off first.
     QStringList DeleteChecked();
     QStringList DeleteAll();
+    // The running real agents of rows about to be deleted read "0.00"; messages as above.
+    QStringList CallOff(const QList<int> &rows) { return callOff(rows); }
 
     // Writes the grid file through saveGrid; a failure is told, once per cause, and the rows
     // stay in the grid for the next save.

@@ -44,3 +44,45 @@ QString SnipeStatus(const TrackedAuction &row, const journal::Entry *latest, dou
         return QStringLiteral("tracked only");
     return QStringLiteral("waiting");
 }
+
+QString RehearsalStatus(const journal::Entry &entry)
+{
+    using namespace journal;
+    const QLatin1String prefix("rehearsal:");
+    const QString detail =
+        entry.detail.startsWith(prefix) ? entry.detail.mid(prefix.size()).trimmed() : entry.detail;
+    if (entry.event == Rehearsed)
+        return QStringLiteral("rehearsal passed: %1").arg(detail);
+    QString what;
+    if (entry.event == Started)
+        what = QStringLiteral("agent started");
+    else if (entry.event == SignedIn)
+        what = QStringLiteral("signed in");
+    else if (entry.event == PageLoaded)
+        what = QStringLiteral("bid page loaded");
+    else if (entry.event == SignInRefused)
+        what = QStringLiteral("the site refused the sign-in");
+    else if (entry.event == Cancelled)
+        what = QStringLiteral("cancelled");
+    else
+        what = detail.isEmpty() ? entry.event : detail;
+    return QStringLiteral("rehearsal: %1").arg(what);
+}
+
+QString TimeLeftText(double seconds)
+{
+    if (seconds < 0)
+        return QStringLiteral("ended");
+    const qint64 whole = qint64(std::floor(seconds));
+    if (seconds < kSecondsShownFrom) {
+        if (whole < 60)
+            return QStringLiteral("%1 s left").arg(whole);
+        return QStringLiteral("%1 m %2 s left")
+            .arg(whole / 60)
+            .arg(whole % 60, 2, 10, QLatin1Char('0'));
+    }
+    const qint64 minutes = whole / 60;
+    if (minutes < 60)
+        return QStringLiteral("%1 m left").arg(minutes);
+    return QStringLiteral("%1 h %2 m left").arg(minutes / 60).arg(minutes % 60);
+}

@@ -2,6 +2,7 @@
 // What the windows tell the user and ask of them, behind one interface, so that tests answer
 // without a person and nothing else reaches for a message box.
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <functional>
 
@@ -22,6 +23,9 @@ public:
     // the programs report by themselves, so that nothing waits for a click. Returns the box
     // (it deletes itself when closed), or null when none is shown on screen.
     virtual QWidget *Notice(const QString &text) = 0;
+    // A question with Yes and No without a modal loop: the caller goes on at once, and answer
+    // runs later, true for Yes. For questions on a path where a snipe may fall due.
+    virtual void AskLater(const QString &text, std::function<void(bool yes)> answer) = 0;
 };
 
 // The real boxes, on screen.
@@ -32,7 +36,13 @@ public:
     bool Ask(const QString &text) override;
     QString Input(const QString &title, const QString &prompt, const QString &preset) override;
     QWidget *Notice(const QString &text) override;
+    void AskLater(const QString &text, std::function<void(bool yes)> answer) override;
     static BoxMessages &instance();
+
+private:
+    QWidget *showNotice(const QString &text);
+    QStringList m_waitingNotices;  // shown one after the other, never one over another
+    bool m_noticeOpen = false;
 };
 
 // The title of every box: the product's name.

@@ -7,7 +7,8 @@
 # By hand only, never from CI; it takes about two minutes. Look at every picture afterwards.
 #
 # Needs a built tree (scripts/build.sh) and: xvfb openbox imagemagick xdotool x11-utils.
-#   scripts/screenshots.sh            # writes docs/main-window.png, tips-window.png, agent-window.png
+#   scripts/screenshots.sh            # writes docs/main-window.png, tips-window.png, agent-window.png,
+#                                     # status-tooltip.png, close-question.png
 #   SCREENSHOTS_OUT=/tmp/x scripts/screenshots.sh   # somewhere else
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -149,10 +150,14 @@ amount 51 25
 
 # 4. The scheduler starts the agent for "Desk lamp" at its next check (once a minute); it
 # opens the bid page, signs in and counts down to a bid moment some five minutes away.
-window 'Desk lamp' 75 >/dev/null
-sleep 12
-# Looked up again: the window it first showed may have been replaced once its browser started.
-shot "$(window 'Desk lamp')" "$out/agent-window.png"
+# On a busy machine the agent may come later: the pictures after it are taken all the same.
+if window 'Desk lamp' 75 >/dev/null; then
+  sleep 12
+  # Looked up again: the window it first showed may have been replaced once its browser started.
+  shot "$(window 'Desk lamp')" "$out/agent-window.png"
+else
+  echo "screenshots: no agent window in time; agent-window.png not taken" >&2
+fi
 
 # 5. The grid with the second row selected; the first row's status follows its agent. The
 # window as high as it opens, wide enough for every visible column, the status included.
@@ -160,4 +165,26 @@ xdotool windowsize "$main" 830 265
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 click 300 65 2
 shot "$main" "$out/main-window.png"
+
+# 6. The tooltip of the second row: its full status, the exact end and the time left. Cut from
+# the screen with room below the window, where the tooltip opens.
+xdotool mousemove --window "$main" 700 65
+sleep 3
+eval "$(xwininfo -id "$main" | awk -F: '
+  /Absolute upper-left X/ {print "x=" $2} /Absolute upper-left Y/ {print "y=" $2}
+  /^ *Width/ {print "w=" $2} /^ *Height/ {print "h=" $2}' | tr -d ' ')"
+import -window root -crop "$((w + 200))x$((h + 40))+$((x - 100))+$((y - 30))" +repage \
+  "$out/status-tooltip.png"
+echo "screenshots: $out/status-tooltip.png"
+
+# 7. Closing while snipes wait: the question, in front of the main window.
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool key --window "$main" alt+F4
+sleep 2
+for id in $(xdotool search --onlyvisible --name '^Corvane$' 2>/dev/null || true); do
+  if [ "$id" != "$main" ]; then
+    shot "$id" "$out/close-question.png"
+    xdotool key Escape
+  fi
+done
 echo "screenshots: working directory $work"

@@ -43,6 +43,13 @@ QWidget *MessageRecorder::Notice(const QString &text)
     return nullptr;
 }
 
+void MessageRecorder::AskLater(const QString &text, std::function<void(bool yes)> then)
+{
+    questions.append(text);
+    all.append(text);
+    QTimer::singleShot(0, [then, reply = yes] { then(reply); });
+}
+
 void MessageRecorder::clear()
 {
     messages.clear();

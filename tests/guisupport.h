@@ -32,6 +32,8 @@ public:
     bool Ask(const QString &text) override;
     QString Input(const QString &title, const QString &prompt, const QString &preset) override;
     QWidget *Notice(const QString &text) override;
+    // Recorded with the questions; answered as Ask is, from the event loop.
+    void AskLater(const QString &text, std::function<void(bool yes)> then) override;
     void clear();
 };
 

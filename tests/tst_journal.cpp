@@ -408,9 +408,143 @@ private slots:
         model.setRows({AuctionRow("7", kMoment).amount("5").launched("yes")});
         model.applyJournal({entry(journal::Failed, "the bid page did not load", "7")});
         QVERIFY(model.statusText(0).startsWith(QStringLiteral("failed")));
-        model.noteLaunch("7");
+        model.noteLaunch("7", "BID-7-2.TDL");
         QCOMPARE(model.latestEntry("7"), nullptr);
         QVERIFY(!model.statusText(0).startsWith(QStringLiteral("failed")));
+    }
+
+    // The status tells the current snipe's news: journal lines and grid changes in, status
+    // out. Steps: "real <event> [detail]" and "rehearsal <event> [detail]" are lines a second
+    // apart (a rehearsal's detail starts "rehearsal:"), "rehearse" is the launch of a rehearsal
+    // whose "started" line names its job, "launch" the real agent's launch, "amount <text>",
+    // "password" (afresh), "delete" and "add" the row's.
+    void statusRules_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("nothing yet") << QStringList{} << "waiting";
+        QTest::newRow("rehearsal refused reads as one")
+            << QStringList{"rehearse", "rehearsal started",
+                           "rehearsal failed the site refused the sign-in"}
+            << "rehearsal: the site refused the sign-in";
+        QTest::newRow("rehearsal's sign-in refusal") << QStringList{"rehearsal sign-in-refused"}
+                                                     << "rehearsal: the site refused the sign-in";
+        QTest::newRow("rehearsal passed") << QStringList{"rehearse", "rehearsal started",
+                                                         "rehearsal rehearsed Review and confirm"}
+                                          << "rehearsal passed: Review and confirm";
+        QTest::newRow("rehearsal's start is not the real agent's")
+            << QStringList{"rehearse", "rehearsal started"} << "rehearsal: agent started";
+        QTest::newRow("a real line after a rehearsal stands")
+            << QStringList{"rehearsal failed x", "launch", "real started BID-7-1.TDL",
+                           "real signed-in"}
+            << "signed in";
+        QTest::newRow("the real launch puts the rehearsal aside")
+            << QStringList{"rehearsal rehearsed ok", "launch"} << "waiting";
+        QTest::newRow("a rehearsal never hides the running real agent")
+            << QStringList{"launch", "real started BID-7-1.TDL", "rehearsal signed-in"}
+            << "agent started";
+        QTest::newRow("a rehearsal after the real snipe's end reads as one")
+            << QStringList{"real failed Item not found", "rehearsal signed-in"}
+            << "rehearsal: signed in";
+        QTest::newRow("read back at a start: the rehearsal's own start")
+            << QStringList{"real started R-7.TDL", "rehearsal failed the site refused the sign-in"}
+            << "rehearsal: the site refused the sign-in";
+        QTest::newRow("new amount starts afresh")
+            << QStringList{"real failed Item not found", "amount 30"} << "waiting";
+        QTest::newRow("same amount keeps the news")
+            << QStringList{"real failed Item not found", "amount 25"} << "failed: Item not found";
+        QTest::newRow("new amount forgets the rehearsal")
+            << QStringList{"rehearsal failed wrong password", "amount 30"} << "waiting";
+        QTest::newRow("new password starts afresh")
+            << QStringList{"rehearsal failed wrong password", "password"} << "waiting";
+        QTest::newRow("a running agent keeps its news through a new amount")
+            << QStringList{"launch", "real started BID-7-1.TDL", "real signed-in", "amount 30"}
+            << "signed in";
+        QTest::newRow("deleted and added again forgets the risk")
+            << QStringList{"real failed snipe at risk", "delete", "add"} << "waiting";
+        QTest::newRow("deleted and added again forgets the rehearsal")
+            << QStringList{"rehearsal rehearsed ok", "delete", "add"} << "waiting";
+    }
+    void statusRules()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, status);
+        const QString id = QStringLiteral("7");
+        const auto row = [&] {
+            return AuctionRow(id, kMoment + 3600 * kOneSecond)
+                .amount("25")
+                .launched("no")
+                .ends("9 m");
+        };
+        AuctionModel model;
+        model.setRows({row()});
+        double at = kMoment;
+        for (const QString &step : steps) {
+            const QStringList words = step.split(' ');
+            const QString rest = words.mid(2).join(' ');
+            if (words[0] == "real" || words[0] == "rehearsal") {
+                QString detail = rest;
+                if (words[0] == "rehearsal" && words[1] != journal::Started)
+                    detail = "rehearsal: " + rest;
+                if (words[0] == "rehearsal" && words[1] == journal::Started)
+                    detail = "R-7.TDL";
+                at += kOneSecond;
+                model.applyJournal({journal::Entry{at, id, "25", words[1], detail}});
+            } else if (words[0] == "rehearse") {
+                model.noteRehearsal(id, "R-7.TDL");
+            } else if (words[0] == "launch") {
+                model.noteLaunch(id, "BID-7-1.TDL");
+            } else if (words[0] == "amount") {
+                model.setSubItem(0, col::Amount, words[1]);
+            } else if (words[0] == "password") {
+                model.startAfresh(id);
+            } else if (words[0] == "delete") {
+                model.removeAuction(0);
+            } else if (words[0] == "add") {
+                model.append(GridRow(row()));
+            } else {
+                QFAIL(qPrintable("unknown step " + step));
+            }
+        }
+        QCOMPARE(model.statusText(0), status);
+    }
+
+    // In its last ten minutes the time left shows its seconds, in the status and the tooltip;
+    // the tooltip carries the full status and the exact end; "ends" keeps its own form.
+    void timeLeft_data()
+    {
+        QTest::addColumn<double>("secondsLeft");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("hours") << 7500.0 << "2 h 5 m left";
+        QTest::newRow("minutes") << 1500.5 << "25 m left";
+        QTest::newRow("at ten minutes") << 600.0 << "10 m left";
+        QTest::newRow("under ten minutes") << 545.9 << "9 m 05 s left";
+        QTest::newRow("seconds") << 16.2 << "16 s left";
+        QTest::newRow("passed") << -1.0 << "ended";
+    }
+    void timeLeft()
+    {
+        QFETCH(double, secondsLeft);
+        QFETCH(QString, left);
+        QCOMPARE(TimeLeftText(secondsLeft), left);
+        ManualClock clock(kMoment);
+        const double end = kMoment + secondsLeft * kOneSecond;
+        AuctionModel model;
+        model.setRows({AuctionRow("7", end - 30 * kOneSecond)
+                           .amount("25")
+                           .launched("no")
+                           .ends(secondsLeft < 0 ? "ended" : "9 m")
+                           .endMoment(FloatToText(end))});
+        model.setClock(&clock);
+        const bool shown = secondsLeft >= 0 && secondsLeft < 600;
+        const QString status = secondsLeft < 0 ? "ended" : "waiting";
+        QCOMPARE(model.statusText(0), shown ? status + "; " + left : status);
+        const QString tip = model.data(model.index(0, 1), Qt::ToolTipRole).toString();
+        QCOMPARE(tip.split('\n').value(0), model.statusText(0));
+        QCOMPARE(tip.split('\n').value(1),
+                 "ends " + FromDateTime(end).toString("yyyy-MM-dd HH:mm:ss"));
+        QCOMPARE(tip.split('\n').value(2), secondsLeft < 0 ? QString() : left);
+        QCOMPARE(model.row(0).subItem(col::Ends), secondsLeft < 0 ? "ended" : "9 m");
     }
 };
 

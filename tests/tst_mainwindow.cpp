@@ -4,6 +4,7 @@
 #include "auctionmodel.h"
 #include "browserdouble.h"
 #include "datetime.h"
+#include "endtimes.h"
 #include "errors.h"
 #include "guisupport.h"
 #include "inifile.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QtTest>
 #include <memory>
@@ -324,6 +326,14 @@ private slots:
             w->edtEbPswrd->setText("s3cret!pw");
             w->edtOfst->setText("abc");
             w->cbTips->setChecked(false);
+            // Refused at Save with the words of the add, before anything is written.
+            w->btnSv->click();
+            QCOMPARE(rec().errors, QStringList{"The bid offset must be a whole number of seconds "
+                                               "from 0 to 59 (Options tab); it is now \"abc\"."});
+            QVERIFY(rec().messages.isEmpty());
+            QCOMPARE(IniFile(settings::kFileName).ReadString("main", "ebId", "-"), "-");
+            rec().clear();
+            w->edtOfst->setText("45");
             w->btnSv->click();
             QCOMPARE(rec().messages, QStringList{kOptionsSaved});
             QVERIFY(rec().errors.isEmpty());
@@ -331,7 +341,7 @@ private slots:
         const IniFile ini(settings::kFileName);
         QCOMPARE(ini.ReadString("main", "ebId", "-"), QStringLiteral("buyer one"));
         QCOMPARE(ini.ReadRaw("main", "ebPswrd", "-"), ScrambleText("s3cret!pw"));
-        QCOMPARE(ini.ReadString("main", "ofst", "-"), QStringLiteral("abc"));
+        QCOMPARE(ini.ReadString("main", "ofst", "-"), QStringLiteral("45"));
         QCOMPARE(ini.ReadString("main", "shwTip", "-"), QStringLiteral("0"));
         QVERIFY(!readFile(settings::kFileName).contains("s3cret"));
 
@@ -339,8 +349,264 @@ private slots:
         auto w = openWindow(&browser);
         QCOMPARE(w->edtEbId->text(), QStringLiteral("buyer one"));
         QCOMPARE(w->edtEbPswrd->text(), QStringLiteral("s3cret!pw"));
-        QCOMPARE(w->edtOfst->text(), QStringLiteral("abc"));
+        QCOMPARE(w->edtOfst->text(), QStringLiteral("45"));
         QVERIFY(!w->cbTips->isChecked());
+    }
+
+    // Closing while snipes wait asks first, without a modal loop; the answer decides.
+    void closeAsksWhileSnipesWait_data()
+    {
+        QTest::addColumn<QList<GridRow>>("rows");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QStringList>("questions");
+        QTest::addColumn<bool>("closes");
+        const QString two = "2 snipes are waiting; they are placed only while Corvane runs. "
+                            "Close anyway?";
+        const QList<GridRow> waiting{
+            auction("1", "7", 600), auction("2", "0.00", 700),
+            AuctionRow("3", kNow + 800 * kOneSecond).amount("5"),
+            AuctionRow("4", kNow + 900 * kOneSecond).amount("5").launched("yes")};
+        QTest::newRow("waiting, Yes") << waiting << true << QStringList{two} << true;
+        QTest::newRow("waiting, No") << waiting << false << QStringList{two} << false;
+        QTest::newRow("nothing waits")
+            << QList<GridRow>{auction("2", "0.00", 700),
+                              AuctionRow("4", kNow + 900 * kOneSecond).amount("5").launched("yes")}
+            << true << QStringList{} << true;
+    }
+    void closeAsksWhileSnipesWait()
+    {
+        QFETCH(QList<GridRow>, rows);
+        QFETCH(bool, yes);
+        QFETCH(QStringList, questions);
+        QFETCH(bool, closes);
+        TempWorkDir dir;
+        BrowserDouble browser;
+        auto w = openWindow(&browser);
+        w->Auctions->setRows(rows);
+        QSignalSpy closed(w.get(), &TfrmMn::closed);
+        rec().yes = yes;
+        w->close();
+        QCOMPARE(rec().questions, questions);
+        bool later = false;
+        QTimer::singleShot(0, [&] { later = true; });
+        QTRY_VERIFY(later);
+        QCOMPARE(closed.size(), closes ? 1 : 0);
+        QCOMPARE(w->isVisible(), !closes);
+        QCOMPARE(QFileInfo::exists(kGridFile), closes);  // the close saves the grid
+    }
+
+    // With the tray option, a close keeps the tracker running in the tray: its tooltip names
+    // the next snipe and its time left, a click brings the window back, its Quit asks as the
+    // window's close does. The option is kept in the settings.
+    void trayKeepsRunning()
+    {
+        TempWorkDir dir;
+        BrowserDouble browser;
+        {
+            auto w = openWindow(&browser);
+            QVERIFY(!w->cbTray->isChecked());
+            QVERIFY(!w->tray);
+            w->Auctions->setRows({auction("1", "7", 600), auction("2", "0.00", 300)});
+            w->trayAvailable = true;  // the offscreen desktop has no tray
+            w->cbTray->setChecked(true);
+            w->btnSv->click();
+            QVERIFY(w->tray);
+            QCOMPARE(w->TrayText(), QStringLiteral("Corvane: next snipe item 1, 10 m left"));
+            QSignalSpy closed(w.get(), &TfrmMn::closed);
+            w->close();
+            QVERIFY(!w->isVisible());
+            QVERIFY(rec().questions.isEmpty());
+            emit w->tray->activated(QSystemTrayIcon::Trigger);
+            QVERIFY(w->isVisible());
+            QAction *quit = nullptr;
+            for (QAction *a : w->tray->contextMenu()->actions())
+                quit = a->text() == "Quit" ? a : quit;
+            QVERIFY(quit);
+            quit->trigger();
+            QCOMPARE(rec().questions,
+                     QStringList{"1 snipes are waiting; they are placed only while Corvane runs. "
+                                 "Close anyway?"});
+            QTRY_COMPARE(closed.size(), 1);
+            QVERIFY(!w->isVisible());
+        }
+        QCOMPARE(IniFile(settings::kFileName).ReadString("main", "tray", "-"), "1");
+        auto again = openWindow(&browser);
+        QVERIFY(again->cbTray->isChecked());
+        QVERIFY(again->tray);
+        again->Auctions->setRows({});
+        QCOMPARE(again->TrayText(), QStringLiteral("Corvane: no snipe waiting"));
+    }
+
+    // The Delete key deletes the selected row; a row whose snipe waits is named in a question
+    // first; Ctrl+Z brings the latest delete back in its place with its amount; the grid file
+    // follows every step.
+    void deleteKeyAndUndo_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QStringList>("questions");
+        const QString aboutOne = "The snipe of item 1 is waiting or running; deleting the row "
+                                 "cancels it. Delete it anyway?";
+        QTest::newRow("tracked only goes at once")
+            << QStringList{"select 1", "delete"} << QStringList{"1|7", "3|5"} << QStringList{};
+        QTest::newRow("a waiting snipe asks, Yes")
+            << QStringList{"select 0", "yes", "delete"} << QStringList{"2|0.00", "3|5"}
+            << QStringList{aboutOne};
+        QTest::newRow("a waiting snipe asks, No")
+            << QStringList{"select 0", "no", "delete"} << QStringList{"1|7", "2|0.00", "3|5"}
+            << QStringList{aboutOne};
+        QTest::newRow("undo puts it back in its place")
+            << QStringList{"select 1", "delete", "undo"} << QStringList{"1|7", "2|0.00", "3|5"}
+            << QStringList{};
+        QTest::newRow("undo takes the latest delete first")
+            << QStringList{"select 1", "delete", "select 0", "yes", "delete", "undo"}
+            << QStringList{"1|7", "3|5"} << QStringList{aboutOne};
+        QTest::newRow("undo twice")
+            << QStringList{"select 1", "delete", "select 0", "yes", "delete", "undo", "undo"}
+            << QStringList{"1|7", "2|0.00", "3|5"} << QStringList{aboutOne};
+        QTest::newRow("delete checked can be undone")
+            << QStringList{"check 0", "check 2", "yes", "delete checked", "undo"}
+            << QStringList{"1|7", "2|0.00", "3|5"}
+            << QStringList{"These 2 snipes are waiting or running; deleting their rows cancels "
+                           "them:\nitem 1\nitem 3\nDelete them anyway?"};
+    }
+    void deleteKeyAndUndo()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, questions);
+        TempWorkDir dir;
+        BrowserDouble browser;
+        auto w = openWindow(&browser);
+        w->Auctions->setRows(
+            {auction("1", "7", 600), auction("2", "0.00", 700), auction("3", "5", 800)});
+        w->SaveGrid();
+        QApplication::setActiveWindow(w.get());
+        w->Grid->setFocus();
+        for (const QString &step : steps) {
+            const QStringList words = step.split(' ');
+            if (words[0] == "select") {
+                w->Grid->setCurrentIndex(w->Auctions->index(words[1].toInt(), 0));
+            } else if (words[0] == "check") {
+                w->Auctions->setChecked(words[1].toInt(), true);
+            } else if (step == "yes" || step == "no") {
+                rec().yes = step == "yes";
+            } else if (step == "delete" || step == "delete checked") {
+                if (step == "delete")
+                    QTest::keyClick(w->Grid, Qt::Key_Delete);
+                else
+                    w->DeleteChecked1->trigger();
+                bool later = false;  // an answer comes from the event loop
+                QTimer::singleShot(0, [&] { later = true; });
+                QTRY_VERIFY(later);
+            } else if (step == "undo") {
+                QTest::keyClick(w->Grid, Qt::Key_Z, Qt::ControlModifier);
+            } else {
+                QFAIL(qPrintable("unknown step " + step));
+            }
+        }
+        QCOMPARE(idsAndAmounts(*w->Auctions), after);
+        QCOMPARE(rec().questions, questions);
+        QStringList saved;
+        for (const GridRow &row : LoadGridFile(kGridFile))
+            saved.append(row.caption + "|" + row.subItems.value(col::Amount));
+        QCOMPARE(saved, after);
+    }
+
+    // The Add Auction tab opens an item page by its number or its address, on the item host of
+    // the settings; anything else is refused with a message.
+    void opensItemByNumberOrAddress_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("opened");
+        const QString page = "http://127.0.0.1:8123/eBayISAPI.dll?ViewItem&item=110000000042";
+        QTest::newRow("number") << " 110000000042 " << page;
+        QTest::newRow("address")
+            << "https://cgi.ebay.com/ws/eBayISAPI.dll?ViewItem&item=110000000042" << page;
+        QTest::newRow("words") << "lamp" << QString();
+        QTest::newRow("address without an item") << "http://127.0.0.1:8123/other?x=1" << QString();
+    }
+    void opensItemByNumberOrAddress()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, opened);
+        TempWorkDir dir;
+        writeFile(settings::kFileName, "[site]\r\nitem=http://127.0.0.1:8123\r\n");
+        BrowserDouble browser;
+        auto w = openWindow(&browser);
+        browser.navigations.clear();
+        w->edtItem->setText(typed);
+        QTest::keyClick(w->edtItem, Qt::Key_Return);
+        QCOMPARE(browser.navigations, opened.isEmpty() ? QStringList{} : QStringList{opened});
+        QCOMPARE(rec().errors.size(), opened.isEmpty() ? 1 : 0);
+    }
+
+    // Notices that the programs give by themselves stand one after the other, never one over
+    // another: the second shows when the first is closed.
+    void noticesFollowOneAnother()
+    {
+        const auto shown = [] {
+            QStringList texts;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                    texts.append(box->text());
+            }
+            return texts;
+        };
+        QWidget *first = BoxMessages::instance().Notice("first");
+        QVERIFY(first);
+        QVERIFY(!BoxMessages::instance().Notice("second"));
+        QCOMPARE(shown(), QStringList{"first"});
+        first->close();
+        QTRY_COMPARE(shown(), QStringList{"second"});
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox *>(w))
+                w->close();
+        }
+        QTRY_COMPARE(shown(), QStringList{});
+    }
+
+    // A new bid offset, saved while snipes wait, is offered to them; with Yes their bid and
+    // launch moments follow it, launched and tracked-only rows keep theirs.
+    void newOffsetOfferedToWaitingSnipes_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+    void newOffsetOfferedToWaitingSnipes()
+    {
+        QFETCH(bool, yes);
+        TempWorkDir dir;
+        BrowserDouble browser;
+        auto w = openWindow(&browser);
+        const QList<GridRow> rows{
+            auction("1", "7", 600), auction("2", "0.00", 700),
+            AuctionRow("3", kNow + 800 * kOneSecond).amount("5").launched("yes")};
+        w->Auctions->setRows(rows);
+        rec().yes = yes;
+        w->edtOfst->setText("10");
+        w->btnSv->click();
+        QCOMPARE(rec().questions,
+                 QStringList{"The bid offset is now 10 s. Should the 1 waiting snipes bid 10 s "
+                             "before their end too?"});
+        bool later = false;  // the answer comes from the event loop
+        QTimer::singleShot(0, [&] { later = true; });
+        QTRY_VERIFY(later);
+        double end = 0;
+        QVERIFY(w->Auctions->row(0).endMoment(&end));
+        const AuctionMoments moved = ComputeMoments(end, w->clockOffset, "10");
+        QCOMPARE(w->Auctions->row(0).subItem(col::BidMoment),
+                 yes ? moved.bidText : rows[0].subItems[col::BidMoment]);
+        QCOMPARE(w->Auctions->row(0).subItem(col::LaunchMoment),
+                 yes ? moved.launchText : rows[0].subItems[col::LaunchMoment]);
+        for (int i : {1, 2})
+            QCOMPARE(w->Auctions->row(i).gridRow(), rows[i]);
+
+        // The same offset again asks nothing.
+        rec().clear();
+        w->btnSv->click();
+        QVERIFY(rec().questions.isEmpty());
     }
 
     void saveFailureReported()
@@ -412,8 +678,14 @@ private slots:
         QTest::newRow("zero all") << "ZeroAll1" << true
                                   << QStringList{"1|0.00", "2|0.00", "3|0.00", "4|0.00"}
                                   << QStringList{};
-        QTest::newRow("delete checked")
-            << "DeleteChecked1" << true << QStringList{"3|9", "4|-1"} << QStringList{};
+        QTest::newRow("delete checked asks about the waiting snipe")
+            << "DeleteChecked1" << true << QStringList{"3|9", "4|-1"}
+            << QStringList{"The snipe of item 1 is waiting or running; deleting the row cancels "
+                           "it. Delete it anyway?"};
+        QTest::newRow("delete checked, answered No")
+            << "DeleteChecked1" << false << QStringList{"1|5", "2|7", "3|9", "4|-1"}
+            << QStringList{"The snipe of item 1 is waiting or running; deleting the row cancels "
+                           "it. Delete it anyway?"};
         QTest::newRow("delete all") << "DeleteAll1" << true << QStringList{}
                                     << QStringList{"Delete all 4 tracked auctions?"};
         QTest::newRow("delete all, answered No")
@@ -447,8 +719,14 @@ private slots:
         QVERIFY(a);
         QVERIFY(w->pmGd->actions().contains(a));
         a->trigger();
-        QCOMPARE(idsAndAmounts(*w->Auctions), after);
         QCOMPARE(rec().questions, questions);
+        if (action == "DeleteChecked1") {
+            // The answer comes from the event loop; a later event shows that it has come.
+            bool later = false;
+            QTimer::singleShot(0, [&] { later = true; });
+            QTRY_VERIFY(later);
+        }
+        QCOMPARE(idsAndAmounts(*w->Auctions), after);
         QVERIFY(rec().messages.isEmpty());
         QVERIFY(rec().errors.isEmpty());
         QStringList saved;
@@ -507,12 +785,22 @@ private slots:
         w->ViewSelectedInBrowser1Click();
         w->Button1Click();
         w->Help1Click();
-        QCOMPARE(rec().messages.size(), 4);
-        QVERIFY(rec().messages[1].contains(
-            "http://127.0.0.1:8123/eBayISAPI.dll?ViewItem&item=2%202%26x%3D1"));
-        QVERIFY(rec().messages[1].startsWith("The desktop could not open this address"));
-        QVERIFY(rec().messages[2].contains("/conkeep.htm"));
-        QVERIFY(rec().messages[3].contains("Corvane.html"));
+        // Each in a box of its own in front of the window, with the address to copy; no
+        // modal loop holds the window up meanwhile.
+        QCOMPARE(rec().messages.size(), 1);
+        const QList<QMessageBox *> boxes = w->findChildren<QMessageBox *>();
+        QCOMPARE(boxes.size(), 3);
+        QStringList texts;
+        for (QMessageBox *box : boxes) {
+            QVERIFY(box->text().startsWith("The desktop could not open this address"));
+            QVERIFY(box->isVisible());
+            texts.append(box->text());
+        }
+        const QString all = texts.join('\n');
+        QVERIFY(all.contains("http://127.0.0.1:8123/eBayISAPI.dll?ViewItem&item=2%202%26x%3D1"));
+        QVERIFY(all.contains("/conkeep.htm"));
+        QVERIFY(all.contains("Corvane.html"));
+        qDeleteAll(boxes);
     }
 
     // The add through the window: the row, its moments, the saved grid and the tab.
@@ -1002,7 +1290,7 @@ private slots:
         w.Auctions->setChecked(0, false);
         w.Auctions->setChecked(2, true);
         w.DeleteChecked1Click();
-        QCOMPARE(readFile("BID-3-1.CHG"), QByteArray("0.00"));
+        QTRY_COMPARE(readFile("BID-3-1.CHG"), QByteArray("0.00"));
         QCOMPARE(w.Auctions->count(), 2);
         killProcessesIn(dir.path(), "sleep");
     }

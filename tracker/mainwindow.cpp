@@ -3,6 +3,7 @@
 #include "auctionmodel.h"
 #include "auctionview.h"
 #include "browser.h"
+#include "clockline.h"
 #include "datetime.h"
 #include "endtimes.h"
 #include "errors.h"
@@ -105,6 +106,7 @@ TfrmMn::TfrmMn(Browser *browser, const Environment &environment, QWidget *parent
                             .arg(Auctions->statusText(Auctions->indexOfCaption(m_awakeFor)), why));
     };
 
+    buildDailyUse();
     qApp->installEventFilter(this);
 }
 
@@ -366,6 +368,8 @@ void TfrmMn::readSettings()
 void TfrmMn::btnSvClick()
 {
     guarded([this] {
+        checkOffsetBeforeSave();
+        const Options before = Options::Load();
         const bool keyringBefore = Options::Load().keyring;
         const bool keyring = cbKeyring->isChecked();
         const QString password = edtEbPswrd->text();
@@ -391,6 +395,7 @@ void TfrmMn::btnSvClick()
             m_env.passwords->Remove([](const QString &) {});
         }
         m_env.messages->Message(QStringLiteral("Options saved.  Message ID 18744"));
+        afterSave(before.password != password, before.offset);
     });
 }
 
@@ -406,6 +411,8 @@ void TfrmMn::pgCntrlChange(int index)
 
 void TfrmMn::closeEvent(QCloseEvent *event)
 {
+    if (!mayClose(event))
+        return;
     FormClose();
     QWidget::closeEvent(event);
     emit closed();
@@ -447,12 +454,7 @@ void TfrmMn::SaveLayout()
 
 void TfrmMn::OpenOutside(const QUrl &url)
 {
-    if (utilityForm()->OpenInSystemBrowser(url.toString()))
-        return;
-    m_env.messages->Message(
-        QStringLiteral("The desktop could not open this address; no program for it may be "
-                       "installed. Copy it into a web browser:\n\n%1")
-            .arg(url.isLocalFile() ? url.toLocalFile() : QString::fromLatin1(url.toEncoded())));
+    OpenAddress(*m_env.opener, url, this);
 }
 
 void TfrmMn::ChangeSnipeAmountForSelected1Click()
@@ -505,7 +507,7 @@ void TfrmMn::ZeroAll1Click()
 
 void TfrmMn::DeleteChecked1Click()
 {
-    guarded([this] { Tell(Desk->DeleteChecked()); });
+    guarded([this] { DeleteRowsAsking(RowsToDelete(*Auctions, DeleteScope::Checked)); });
 }
 
 void TfrmMn::DeleteAll1Click()
@@ -522,10 +524,7 @@ void TfrmMn::DeleteAll1Click()
 
 void TfrmMn::DeleteEnded1Click()
 {
-    guarded([this] {
-        DeleteEndedRows(*Auctions);
-        SaveGridAfterChange();
-    });
+    guarded([this] { DeleteRowsAsking(RowsToDelete(*Auctions, DeleteScope::Ended)); });
 }
 
 void TfrmMn::ChooseNextAuction()
@@ -538,30 +537,7 @@ void TfrmMn::ChooseNextAuction()
 
 void TfrmMn::ShowClock(const journal::Entry *measurement)
 {
-    // The line of this run's measurement carries the offset the start-up read; an older line
-    // (the measurement failed this time) says nothing about the offset in use.
-    const QStringList numbers =
-        measurement ? measurement->detail.split(QLatin1Char(' ')) : QStringList();
-    // Written in seconds with a point, whatever the locale.
-    bool offsetRead = false, marginRead = false;
-    const double offset = numbers.value(0).toDouble(&offsetRead);
-    const double margin = numbers.value(1).toDouble(&marginRead);
-    const bool measured = numbers.size() == 2 && offsetRead && marginRead
-                          && qAbs(offset - clockOffset * 86400.0) < 0.002;
-    if (!measured) {
-        lblClock->setText(
-            clockOffset == 0
-                ? QStringLiteral("site clock not measured in this run: taken as ours")
-                : QStringLiteral("site clock %1 s %2")
-                      .arg(qAbs(clockOffset * 86400.0), 0, 'f', 3)
-                      .arg(clockOffset < 0 ? QStringLiteral("ahead") : QStringLiteral("behind")));
-        return;
-    }
-    // The offset is ours minus the site's: a site ahead of us gives a negative one.
-    lblClock->setText(QStringLiteral("site clock %1 s %2, \u00b1 %3 s")
-                          .arg(qAbs(offset), 0, 'f', 3)
-                          .arg(offset < 0 ? QStringLiteral("ahead") : QStringLiteral("behind"))
-                          .arg(margin, 0, 'f', 3));
+    lblClock->setText(ClockLine(clockOffset, measurement));
 }
 
 void TfrmMn::ReadJournal()

@@ -2,6 +2,7 @@
 // The tracker's main window: the grid of tracked auctions, the embedded browser, the
 // options and the help tab. Laid out in mainwindow.ui; the handlers only wire the core (the
 // auctions' model and the registry of launches, SnipeDesk) to the grid and the desktop.
+#include "deleteundo.h"
 #include "environment.h"
 #include "journal.h"
 #include "snipedesk.h"
@@ -18,6 +19,9 @@ class Browser;
 class FileError;
 class QMenu;
 class QTimer;
+class QCheckBox;
+class QLineEdit;
+class QSystemTrayIcon;
 class TfrmZazAza;
 
 class TfrmMn : public QWidget, public Ui::TfrmMn {
@@ -97,6 +101,22 @@ public:
     void btnExtrctClick();
     void btnAdditClick();
 
+    // Daily use: deletes that ask and can be undone, a close that asks while snipes wait,
+    // the tray, the bid offset checked at Save, adding by item number or address.
+    // The rows whose snipe waits for its launch (amount set, not launched, not ended).
+    int WaitingSnipes() const;
+    void DeleteSelected();
+    void UndoDelete();
+    // Deletes the rows, asking first by name about those whose snipe waits or runs.
+    void DeleteRowsAsking(const QList<int> &rows);
+    // The tray's tooltip: the next snipe and its time left.
+    QString TrayText() const;
+    QSystemTrayIcon *tray = nullptr;
+    QCheckBox *cbTray = nullptr;
+    QLineEdit *edtItem = nullptr;  // an item number or an item page address to open
+    void OpenItem();
+    bool trayAvailable = false;  // the desktop shows tray icons
+
 signals:
     // The main window has closed: the program ends.
     void closed();
@@ -155,6 +175,19 @@ private:
     // The messages of a grid command, one box each.
     void Tell(const QStringList &messages);
     void wireDesk();
+    void buildDailyUse();
+    // False when the close waits for an answer or goes to the tray instead.
+    bool mayClose(QCloseEvent *event);
+    // Before Save: the offset refused as at an add; after it, waiting snipes may follow it.
+    void checkOffsetBeforeSave();
+    void offerNewOffset(const QString &before);
+    // The tray option kept, the snipes' news started afresh after a new password, the offset.
+    void afterSave(bool newPassword, const QString &offsetBefore);
+    void readTrayOption();
+    void showTray(bool on);
+    DeleteUndo m_undo;
+    bool m_closeAnswered = false;
+    bool m_closeAsked = false;
 
     // Window size and place, and the grid's column widths, kept between runs.
     void RestoreLayout();

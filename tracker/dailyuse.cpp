@@ -1,0 +1,319 @@
+// The main window's parts for daily use: deletes that ask and can be undone, a close that asks
+// while snipes wait, the tray, the bid offset checked at Save, adding by number or address.
+#include "auctionmodel.h"
+#include "browser.h"
+#include "endtimes.h"
+#include "errors.h"
+#include "inifile.h"
+#include "mainwindow.h"
+#include "settings.h"
+#include "snipestatus.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace {
+
+const QString kTrayKey = QStringLiteral("tray");
+
+bool snipeWaits(const TrackedAuction &row)
+{
+    double amount = 0;
+    return row.amount(&amount) && amount > 0 && row.subItem(col::HasLaunched) == text::No
+           && row.subItem(col::Ends) != text::Ended;
+}
+
+}  // namespace
+
+// The item number in what the user typed: the number itself, or the "item" of an item page's
+// address; empty when there is none.
+QString ItemNumberIn(const QString &typed)
+{
+    const QString text = typed.trimmed();
+    bool number = false;
+    text.toULongLong(&number);
+    if (number)
+        return text;
+    const QUrl url(text);
+    const QString item = QUrlQuery(url).queryItemValue(QStringLiteral("item"));
+    item.toULongLong(&number);
+    return url.scheme().startsWith(QLatin1String("http")) && number ? item : QString();
+}
+
+void TfrmMn::buildDailyUse()
+{
+    Auctions->setClock(m_env.clock);
+    trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+
+    // Keys of the grid alone: Delete and Ctrl+Z in a text field keep their own meaning.
+    const auto gridKey = [this](const char *name, QKeySequence::StandardKey key,
+                                void (TfrmMn::*handler)()) {
+        auto *action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        Grid->addAction(action);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    gridKey("actDelete", QKeySequence::Delete, &TfrmMn::DeleteSelected);
+    gridKey("actUndoDelete", QKeySequence::Undo, &TfrmMn::UndoDelete);
+
+    // Beside Save on the Options tab, where the tab has room to spare: it keeps its size.
+    cbTray = new QCheckBox(QStringLiteral("Keep running in the tray when the window is closed"));
+    cbTray->setObjectName(QStringLiteral("cbTray"));
+    if (auto *grid = qobject_cast<QGridLayout *>(btnSv->parentWidget()->layout())) {
+        const int at = grid->indexOf(btnSv);
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(at, &row, &column, &rows, &columns);
+        grid->removeWidget(btnSv);
+        auto *both = new QHBoxLayout;
+        both->setContentsMargins(0, 0, 0, 0);
+        both->addWidget(btnSv);
+        both->addSpacing(12);
+        both->addWidget(cbTray);
+        both->addStretch();
+        grid->addLayout(both, row, column, rows, columns);
+    }
+    readTrayOption();
+
+    // Over the browser, beside Search and Add.
+    edtItem = new QLineEdit(tsAddActn);
+    edtItem->setObjectName(QStringLiteral("edtItem"));
+    edtItem->setPlaceholderText(QStringLiteral("Item number or address, then Enter"));
+    edtItem->setGeometry(btnAdd->geometry().right() + 4, 0, 300, btnAdd->height());
+    edtItem->raise();
+    connect(edtItem, &QLineEdit::returnPressed, this, &TfrmMn::OpenItem);
+
+    auto *second = new QTimer(this);
+    second->setInterval(1000);
+    connect(second, &QTimer::timeout, this, [this] {
+        Auctions->refreshStatus();
+        if (tray)
+            tray->setToolTip(TrayText());
+    });
+    second->start();
+}
+
+int TfrmMn::WaitingSnipes() const
+{
+    int n = 0;
+    for (const TrackedAuction &row : Auctions->rows())
+        n += snipeWaits(row) ? 1 : 0;
+    return n;
+}
+
+bool TfrmMn::mayClose(QCloseEvent *event)
+{
+    if (m_closeAnswered)
+        return true;
+    if (tray && trayAvailable && !m_closeAsked) {
+        // The snipes go on from the tray; its menu quits.
+        event->ignore();
+        hide();
+        return false;
+    }
+    const int waiting = WaitingSnipes();
+    if (waiting == 0)
+        return true;
+    // Not a modal loop: a snipe may fall due while the question stands.
+    event->ignore();
+    m_closeAsked = false;
+    QPointer<TfrmMn> self(this);
+    m_env.messages->AskLater(
+        QStringLiteral("%1 snipes are waiting; they are placed only while Corvane runs. "
+                       "Close anyway?")
+            .arg(waiting),
+        [self](bool yes) {
+            if (!self || !yes)
+                return;
+            self->m_closeAnswered = true;
+            self->close();
+        });
+    return false;
+}
+
+void TfrmMn::readTrayOption()
+{
+    const IniFile ini(settings::kFileName);
+    const bool on = ini.ReadBool(settings::kMainSection, kTrayKey, false);
+    cbTray->setChecked(on);
+    showTray(on);
+}
+
+void TfrmMn::showTray(bool on)
+{
+    if (!on) {
+        delete tray;
+        tray = nullptr;
+        return;
+    }
+    if (tray)
+        return;
+    tray = new QSystemTrayIcon(windowIcon(), this);
+    tray->setObjectName(QStringLiteral("tray"));
+    auto *menu = new QMenu(this);
+    menu->addAction(QStringLiteral("Show Corvane"), this, &TfrmMn::ShowMainWindow);
+    menu->addAction(QStringLiteral("Quit"), this, [this] {
+        m_closeAsked = true;  // past the tray, to the question
+        ShowMainWindow();
+        close();
+    });
+    tray->setContextMenu(menu);
+    connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+        if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick)
+            ShowMainWindow();
+    });
+    tray->setToolTip(TrayText());
+    tray->show();
+}
+
+QString TfrmMn::TrayText() const
+{
+    const std::optional<SnipeDesk::AwakeChoice> next = Desk->KeepAwakeFor();
+    const TrackedAuction *first = nullptr;
+    double firstBid = 0;
+    for (const TrackedAuction &row : Auctions->rows()) {
+        double bid = 0;
+        if (snipeWaits(row) && row.bidMoment(&bid) && (!first || bid < firstBid)) {
+            first = &row;
+            firstBid = bid;
+        }
+    }
+    if (next) {
+        const int at = Auctions->indexOfCaption(next->auctionId);
+        if (at >= 0 && (!first || next->bidMoment <= firstBid)) {
+            first = &Auctions->row(at);
+            firstBid = next->bidMoment;
+        }
+    }
+    if (!first)
+        return QStringLiteral("Corvane: no snipe waiting");
+    double end = 0;
+    const QString left = first->endMoment(&end)
+                             ? TimeLeftText((end + clockOffset - m_env.clock->Now()) * 86400.0)
+                             : QString();
+    return QStringLiteral("Corvane: next snipe %1, %2").arg(first->shownName(), left);
+}
+
+void TfrmMn::DeleteSelected()
+{
+    guarded([this] {
+        DeleteRowsAsking(RowsToDelete(*Auctions, DeleteScope::Selected, SelectedRow()));
+    });
+}
+
+void TfrmMn::DeleteRowsAsking(const QList<int> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    const QList<int> withSnipe = RowsWithSnipe(*Auctions, rows, [this](const TrackedAuction &row) {
+        return snipeWaits(row) || Desk->RealLaunch(row.auctionId()) != nullptr;
+    });
+    QStringList ids;
+    for (int i : rows)
+        ids.append(Auctions->row(i).auctionId());
+    // The rows are found again by their ids: the grid may change while the question stands.
+    auto remove = [this, ids] {
+        QList<int> now;
+        for (const QString &id : ids) {
+            const int at = Auctions->indexOfCaption(id);
+            if (at >= 0)
+                now.append(at);
+        }
+        const QStringList messages = Desk->CallOff(now);
+        m_undo.Delete(*Auctions, now);
+        SaveGridAfterChange();
+        Tell(messages);
+    };
+    if (withSnipe.isEmpty()) {
+        remove();
+        return;
+    }
+    QPointer<TfrmMn> self(this);
+    m_env.messages->AskLater(DeleteQuestion(*Auctions, withSnipe), [self, remove](bool yes) {
+        if (self && yes)
+            self->guarded(remove);
+    });
+}
+
+void TfrmMn::UndoDelete()
+{
+    guarded([this] {
+        if (!m_undo.CanUndo())
+            return;
+        const DeleteUndo::Restored restored = m_undo.Undo(*Auctions);
+        SaveGridAfterChange();
+        if (!restored.rows.isEmpty())
+            Grid->setCurrentIndex(Auctions->index(restored.rows.first(), 0));
+    });
+}
+
+void TfrmMn::checkOffsetBeforeSave()
+{
+    // The same rule and message as at an add; nothing is saved.
+    BidOffsetSeconds(edtOfst->text());
+}
+
+void TfrmMn::afterSave(bool newPassword, const QString &offsetBefore)
+{
+    IniFile(settings::kFileName).WriteBool(settings::kMainSection, kTrayKey, cbTray->isChecked());
+    showTray(cbTray->isChecked());
+    if (newPassword) {
+        for (const TrackedAuction &row : Auctions->rows())
+            Auctions->startAfresh(row.auctionId());
+    }
+    offerNewOffset(offsetBefore);
+}
+
+void TfrmMn::offerNewOffset(const QString &before)
+{
+    const QString after = edtOfst->text();
+    if (BidOffsetSeconds(after) == BidOffsetSeconds(before.isEmpty() ? after : before)
+        || WaitingSnipes() == 0)
+        return;
+    QPointer<TfrmMn> self(this);
+    m_env.messages->AskLater(
+        QStringLiteral("The bid offset is now %1 s. Should the %2 waiting snipes bid %1 s before "
+                       "their end too?")
+            .arg(BidOffsetSeconds(after))
+            .arg(WaitingSnipes()),
+        [self, after](bool yes) {
+            if (!self || !yes)
+                return;
+            self->guarded([&] {
+                AuctionModel &auctions = *self->Auctions;
+                for (int i = 0; i < auctions.count(); ++i) {
+                    double end = 0;
+                    if (!snipeWaits(auctions.row(i)) || !auctions.row(i).endMoment(&end))
+                        continue;
+                    const AuctionMoments moments = ComputeMoments(end, self->clockOffset, after);
+                    auctions.setSubItem(i, col::BidMoment, moments.bidText);
+                    auctions.setSubItem(i, col::LaunchMoment, moments.launchText);
+                }
+                self->SaveGridAfterChange();
+            });
+        });
+}
+
+void TfrmMn::OpenItem()
+{
+    guarded([this] {
+        const QString id = ItemNumberIn(edtItem->text());
+        if (id.isEmpty()) {
+            m_env.messages->Error(
+                QStringLiteral("\"%1\" is neither an item number nor the address of an item page.")
+                    .arg(edtItem->text().trimmed()));
+            return;
+        }
+        bro->Navigate(siteaddress::ItemView(SiteHosts::Load(), id));
+    });
+}
