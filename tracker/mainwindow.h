@@ -13,6 +13,8 @@
 #include <memory>
 
 class AuctionModel;
+class AuctionWatch;
+class PriceReader;
 class TrackedAuction;
 class Browser;
 class FileError;
@@ -62,6 +64,13 @@ public:
     QTimer *tmr = nullptr;  // 60000 ms, off until FormShow
     // The launches: every agent the tracker starts, adopts, watches and tells of a change.
     std::unique_ptr<SnipeDesk> Desk;
+    // Prices, outcomes and groups: the item pages read over HTTP, and what follows from them.
+    std::unique_ptr<PriceReader> Prices;
+    std::unique_ptr<AuctionWatch> Watch;
+    QAction *GroupSelected1 = nullptr;  // "Group…", Ctrl+G
+    void GroupSelected1Click();
+    // At start-up: the journal read so far, the files of prices and groups, the first reads.
+    void StartAuctionWatch(const QList<journal::Entry> &written);
     // Reads what the agents have written to the bid journal since the last time, once a
     // second, into the grid's status column; tells the user of bids sent and snipes failed.
     void ReadJournal();
@@ -155,6 +164,8 @@ private:
     // The messages of a grid command, one box each.
     void Tell(const QStringList &messages);
     void wireDesk();
+    // The price and group columns, the launch question and the "Group…" command.
+    void wireAuctionWatch();
 
     // Window size and place, and the grid's column widths, kept between runs.
     void RestoreLayout();
