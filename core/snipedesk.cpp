@@ -91,11 +91,11 @@ void SnipeDesk::writeRecord()
                    FileAccess::OwnerOnly);
 }
 
-void SnipeDesk::saveGridReported()
+void SnipeDesk::SaveGrid()
 {
     try {
         saveGrid();
-    } catch (const FileError &e) {
+    } catch (const CorvaneError &e) {
         if (notice)
             notice(QStringLiteral("save:") + e.message(),
                    QStringLiteral("The tracked auctions could not be saved to \"%1\": %2\n"
@@ -168,7 +168,7 @@ bool SnipeDesk::launch(int row, const QString &bidMomentText, bool rehearsal, QS
     step(LaunchStep::RecordWritten, id);
     if (!rehearsal && auction.subItem(col::HasLaunched) != text::Yes) {
         m_auctions.setSubItem(row, col::HasLaunched, text::Yes);
-        saveGridReported();
+        SaveGrid();
     }
     step(LaunchStep::GridMarked, id);
     const Account who = account ? account() : Account();
@@ -264,7 +264,7 @@ void SnipeDesk::Tick(double clockOffset)
         if (row >= 0)
             m_auctions.setSubItem(row, col::HasLaunched, text::No);
     }
-    saveGridReported();
+    SaveGrid();
 }
 
 bool SnipeDesk::LaunchNow(int row, bool rehearsal, QString *reason)
@@ -331,7 +331,7 @@ void SnipeDesk::Adopt()
         }
     }
     if (marked)
-        saveGridReported();
+        SaveGrid();
     Watch();
     removeStrayJobFiles();
 }
@@ -450,7 +450,7 @@ QStringList SnipeDesk::ChangeAmount(int row, const QString &text)
         WriteWholeFile(jobfiles::ChangeFileName(real->jobFile), ToNarrow(text),
                        FileAccess::OwnerOnly);
         m_auctions.setSubItem(row, col::Amount, text);
-        saveGridReported();
+        SaveGrid();
         return {};
     }
     double amount = 0;
@@ -460,7 +460,7 @@ QStringList SnipeDesk::ChangeAmount(int row, const QString &text)
     if (calledOff && !inTime)
         return {tooLate(auction, bid)};
     m_auctions.setSubItem(row, col::Amount, text);
-    saveGridReported();
+    SaveGrid();
     if (!calledOff)
         return {};
     QString reason;
@@ -516,7 +516,7 @@ QStringList SnipeDesk::DeleteChecked()
     }
     const QStringList messages = callOff(rows);
     DeleteCheckedRows(m_auctions);
-    saveGridReported();
+    SaveGrid();
     return messages;
 }
 
@@ -527,7 +527,7 @@ QStringList SnipeDesk::DeleteAll()
         rows.append(i);
     const QStringList messages = callOff(rows);
     DeleteAllRows(m_auctions);
-    saveGridReported();
+    SaveGrid();
     return messages;
 }
 

@@ -84,6 +84,10 @@ public:
     QStringList DeleteChecked();
     QStringList DeleteAll();
 
+    // Writes the grid file through saveGrid; a failure is told, once per cause, and the rows
+    // stay in the grid for the next save.
+    void SaveGrid();
+
     // The waiting or running snipe that bids first and needs the computer awake now.
     struct AwakeChoice {
         QString auctionId;
@@ -105,7 +109,6 @@ private:
     // Each running real agent of these rows reads "0.00"; a message where that comes too late.
     QStringList callOff(const QList<int> &rows);
     QString tooLate(const TrackedAuction &row, double bidMoment) const;
-    void saveGridReported();
     void retryOrReport(const LaunchWatch &lost);
     void removeStrayJobFiles();
 

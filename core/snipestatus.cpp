@@ -13,6 +13,8 @@ QString SnipeStatus(const TrackedAuction &row, const journal::Entry *latest, dou
         const QString &event = latest->event;
         if (event == Started)
             return QStringLiteral("agent started");
+        if (event == Restarted)
+            return QStringLiteral("agent started again");
         // The bid page comes after the sign-in, where the site asks for one.
         if (event == SignedIn || (event == PageLoaded && signedIn))
             return QStringLiteral("signed in");

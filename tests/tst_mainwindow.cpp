@@ -1139,10 +1139,15 @@ private slots:
             QVERIFY(ini.ReadBool("keyring", "use", false));
         }
         {
+            // A snipe due at the start waits for the password from the keyring.
+            writeFile(kGridFile, AuctionRow("5", kNow + 300 * kOneSecond).amount("8").fileLines());
             BrowserDouble browser;
             auto w = openWindow(&browser);
             QVERIFY(w->cbKeyring->isChecked());
             QTRY_COMPARE(w->edtEbPswrd->text(), QStringLiteral("s3cret"));
+            QTRY_VERIFY(QFile::exists("BID-5-1.TDL"));
+            QVERIFY(readFile("BID-5-1.TDL").contains("\r\ns3cret\r\n"));
+            w->Auctions->clear();
         }
         // A locked keyring: told, and the password stays in the settings file.
         m_env->passwords.failure = "The desktop keyring is locked.";

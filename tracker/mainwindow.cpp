@@ -12,13 +12,11 @@
 #include "helplinks.h"
 #include "inifile.h"
 #include "itemtitle.h"
-#include "numbertext.h"
 #include "pricecolumns.h"
 #include "pricereader.h"
 #include "scheduler.h"
 #include "settings.h"
 #include "snipestatus.h"
-#include "textfile.h"
 #include "tipswindow.h"
 #include "trackedauction.h"
 #include "webbrowser.h"
@@ -30,9 +28,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -274,16 +270,7 @@ void TfrmMn::SaveGrid()
 
 void TfrmMn::SaveGridAfterChange()
 {
-    try {
-        SaveGrid();
-    } catch (const std::exception &e) {
-        const QString why = ErrorText(e);
-        NoticeOnce(
-            QStringLiteral("save:") + why,
-            QStringLiteral("The tracked auctions could not be saved to \"%1\": %2\n"
-                           "They stay in the grid; Corvane saves them again with the next change.")
-                .arg(trackedauction::kGridFile, why));
-    }
+    Desk->SaveGrid();
 }
 
 void TfrmMn::btnSrchClick()
@@ -338,10 +325,11 @@ void TfrmMn::FormShow()
         }
         ShowClock(lastClock);
         readSettings();
-        Desk->Adopt();
         m_journalTimer->start();
-        // The first check at once: a tracker started late must not miss a minute.
-        tmrTimer();
+        // The first check at once: a tracker started late must not miss a minute. A password
+        // from the keyring comes later; the check waits for it.
+        if (!cbKeyring->isChecked())
+            tmrTimer();
         if (frmTips && cbTips->isChecked())  // "shwTip" as just read
             frmTips->ShowModal();
     });
@@ -379,8 +367,10 @@ void TfrmMn::readSettings()
             return;
         if (error.isEmpty()) {
             self->edtEbPswrd->setText(password);
+            self->tmrTimer();
             return;
         }
+        self->tmrTimer();
         self->m_env.messages->Notice(
             QStringLiteral("The password could not be read from the desktop keyring: %1\n"
                            "The password from the settings file is used instead.")
@@ -624,6 +614,9 @@ void TfrmMn::tmrTimer()
 {
     // Every due auction is launched in this tick, each agent with a job file of its own, its
     // launch written ahead; reports wait for nobody.
+    // The launches of the run before are known before anything is launched.
+    if (!std::exchange(m_adopted, true))
+        Desk->Adopt();
     Desk->Tick(clockOffset);
 }
 

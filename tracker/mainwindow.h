@@ -178,6 +178,7 @@ private:
     QTimer *m_journalTimer = nullptr;
     QSet<QString> m_noticesGiven;  // causes already told in this run
     bool m_formShown = false;
+    bool m_adopted = false;  // the launch record of the run before has been read
 };
 
 extern TfrmMn *frmMn;
