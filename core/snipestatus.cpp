@@ -52,29 +52,3 @@ QString SnipeStatus(const TrackedAuction &row, const journal::Entry *latest, dou
         return QStringLiteral("tracked only");
     return QStringLiteral("waiting");
 }
-
-QString ClockStatus(double clockOffset, const journal::Entry *measurement)
-{
-    // The line of this run's measurement carries the offset the start-up read; an older line
-    // (the measurement failed this time) says nothing about the offset in use.
-    const QStringList numbers =
-        measurement ? measurement->detail.split(QLatin1Char(' ')) : QStringList();
-    // Written in seconds with a point, whatever the locale.
-    bool offsetRead = false, marginRead = false;
-    const double offset = numbers.value(0).toDouble(&offsetRead);
-    const double margin = numbers.value(1).toDouble(&marginRead);
-    const bool measured = numbers.size() == 2 && offsetRead && marginRead
-                          && qAbs(offset - clockOffset * 86400.0) < 0.002;
-    if (!measured) {
-        return clockOffset == 0
-                   ? QStringLiteral("site clock not measured in this run: taken as ours")
-                   : QStringLiteral("site clock %1 s %2")
-                         .arg(qAbs(clockOffset * 86400.0), 0, 'f', 3)
-                         .arg(clockOffset < 0 ? QStringLiteral("ahead") : QStringLiteral("behind"));
-    }
-    // The offset is ours minus the site's: a site ahead of us gives a negative one.
-    return QStringLiteral("site clock %1 s %2, \u00b1 %3 s")
-        .arg(qAbs(offset), 0, 'f', 3)
-        .arg(offset < 0 ? QStringLiteral("ahead") : QStringLiteral("behind"))
-        .arg(margin, 0, 'f', 3);
-}

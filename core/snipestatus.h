@@ -9,7 +9,3 @@
 // signedIn says whether the agent has signed in since it started.
 QString SnipeStatus(const TrackedAuction &row, const journal::Entry *latest, double clockOffset,
                     bool signedIn = false);
-
-// The Options tab's line on the site's clock: the offset in use (days, ours minus the site's)
-// and the margin that this run's measurement proved, when measurement is its journal line.
-QString ClockStatus(double clockOffset, const journal::Entry *measurement);

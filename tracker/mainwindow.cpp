@@ -16,7 +16,6 @@
 #include "pricereader.h"
 #include "scheduler.h"
 #include "settings.h"
-#include "snipestatus.h"
 #include "tipswindow.h"
 #include "trackedauction.h"
 #include "webbrowser.h"
@@ -554,7 +553,30 @@ void TfrmMn::ChooseNextAuction()
 
 void TfrmMn::ShowClock(const journal::Entry *measurement)
 {
-    lblClock->setText(ClockStatus(clockOffset, measurement));
+    // The line of this run's measurement carries the offset the start-up read; an older line
+    // (the measurement failed this time) says nothing about the offset in use.
+    const QStringList numbers =
+        measurement ? measurement->detail.split(QLatin1Char(' ')) : QStringList();
+    // Written in seconds with a point, whatever the locale.
+    bool offsetRead = false, marginRead = false;
+    const double offset = numbers.value(0).toDouble(&offsetRead);
+    const double margin = numbers.value(1).toDouble(&marginRead);
+    const bool measured = numbers.size() == 2 && offsetRead && marginRead
+                          && qAbs(offset - clockOffset * 86400.0) < 0.002;
+    if (!measured) {
+        lblClock->setText(
+            clockOffset == 0
+                ? QStringLiteral("site clock not measured in this run: taken as ours")
+                : QStringLiteral("site clock %1 s %2")
+                      .arg(qAbs(clockOffset * 86400.0), 0, 'f', 3)
+                      .arg(clockOffset < 0 ? QStringLiteral("ahead") : QStringLiteral("behind")));
+        return;
+    }
+    // The offset is ours minus the site's: a site ahead of us gives a negative one.
+    lblClock->setText(QStringLiteral("site clock %1 s %2, \u00b1 %3 s")
+                          .arg(qAbs(offset), 0, 'f', 3)
+                          .arg(offset < 0 ? QStringLiteral("ahead") : QStringLiteral("behind"))
+                          .arg(margin, 0, 'f', 3));
 }
 
 void TfrmMn::ReadJournal()
