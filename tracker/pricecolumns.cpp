@@ -51,6 +51,18 @@ void TfrmMn::wireAuctionWatch()
             });
     connect(Prices.get(), &PriceReader::readFailed, this,
             [this](const QString &id, const QString &) { Auctions->annotationChanged(id); });
+    // A site that does not answer is asked again and shown in the tooltip; a page that came
+    // but says nothing readable is news, once for each auction.
+    connect(Prices.get(), &PriceReader::pageUnreadable, this,
+            [this](const QString &id, const QString &reason) {
+                const int row = Auctions->indexOfCaption(id);
+                if (row < 0)
+                    return;
+                m_env.notifications->Notify(
+                    QStringLiteral("%1: the price could not be read from its item page")
+                        .arg(Auctions->row(row).shownName(true)),
+                    QStringLiteral("Auction %1: %2").arg(id, reason));
+            });
 
     Auctions->annotate = [this](const QString &id, int column, int role) -> QVariant {
         if (role == Qt::ForegroundRole) {
