@@ -277,6 +277,29 @@ private slots:
         QVERIFY(!d.watch.MayLaunch(d.model.row(1)));
     }
 
+    // The price and group columns are shown after the status and never reach the grid file.
+    void extraColumnsNeverStored()
+    {
+        TempWorkDir dir;
+        Desk d;
+        d.model.setExtraColumns({"price", "group"});
+        d.model.annotate = [&](const QString &id, int column, int role) -> QVariant {
+            if (role != Qt::DisplayRole)
+                return QVariant();
+            return column == 0 ? d.watch.PriceText(id) : d.watch.GroupOf(id);
+        };
+        d.add("A", 3600);
+        const QByteArray before = GridFileBytes(d.model.gridRows());
+        QVERIFY(d.read("A", running(2350, 7), ReadReason::New));
+        d.watch.SetGroup({"A"}, "lamps");
+        const int price = trackedauction::kStatusColumn + 1;
+        QCOMPARE(d.model.columnCount(), price + 2);
+        QCOMPARE(d.model.headerData(price + 1, Qt::Horizontal).toString(), "group");
+        QCOMPARE(d.model.data(d.model.index(0, price)).toString(), "23.50 (7)");
+        QCOMPARE(d.model.data(d.model.index(0, price + 1)).toString(), "lamps");
+        QCOMPARE(GridFileBytes(d.model.gridRows()), before);
+    }
+
     void priceColumnAndItsTooltip()
     {
         TempWorkDir dir;

@@ -101,7 +101,11 @@ void TfrmMn::wireAuctionWatch()
 void TfrmMn::StartAuctionWatch(const QList<journal::Entry> &written)
 {
     Watch->LoadFiles();
+    // What was written before this run frees nobody at once: the first check comes when the
+    // start-up says so (after the password, with the keyring).
+    const std::function<void()> recheck = std::exchange(Watch->recheck, nullptr);
     Watch->Journal(written);
+    Watch->recheck = recheck;
     Watch->Sync(clockOffset);
     Prices->setHosts(SiteHosts::Load());
     Prices->start();
