@@ -1,12 +1,17 @@
 #pragma once
 // The bid agent's one window: it reads the job when first shown, then either measures the
-// site's clock and reports the offset, or counts down to the bid moment and confirms the
-// bid in its embedded browser, signing in whenever the site asks.
+// site's clock and reports the offset, or runs the bid (a BidRun) in its embedded browser: it
+// passes the browser's events and the clock's ticks to the run and does what the run answers.
+#include "bidrun.h"
 #include "environment.h"
 #include "jobfiles.h"
+#include "journal.h"
 #include "ui_agentwindow.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class Browser;
 class QTimer;
@@ -18,27 +23,13 @@ public:
     // started for.
     explicit TfrmMn(Browser *browser = nullptr, const QString &jobFile = jobfiles::kJobFile,
                     const Environment &environment = Environment(), QWidget *parent = nullptr);
+    ~TfrmMn() override;
 
     Browser *bro;
     QTimer *Timer1;
 
-    double bidMoment = 0;
-    bool firstTick = true;
     // The job as read from the job file, once.
     jobfiles::Job job;
-    // A document other than the sign-in page has loaded since the bid page was requested.
-    bool pageLoaded = false;
-    // The bid moment has come (or passed): the confirmation goes out as soon as the page is
-    // there, once.
-    bool confirmDue = false;
-    bool confirmed = false;
-    // The site has answered the confirmation, or the snipe has ended another way (failed,
-    // called off, sign-in refused): the agent does nothing more and closes soon.
-    bool finished = false;
-    bool cancelled = false;
-    // Sign-ins sent so far; a site that still asks after the last one refuses the account.
-    int signIns = 0;
-    static constexpr int kMaxSignIns = 3;
     // A rehearsal does everything but the confirmation: the bid page with the amount, the
     // sign-in, a look for the bid form; then it writes how that went and ends.
     bool rehearsal = false;
@@ -46,8 +37,10 @@ public:
     int probeMessageTimeoutMs = 60000;
     // How long a finished agent stays open, so that a person watching sees the site's answer.
     int closeDelayMs = 30000;
-    // An agent without an answer this long after its bid moment gives up and closes.
-    static constexpr int kGiveUpSeconds = 120;
+    // How long an agent whose job cannot be read shows why before it ends.
+    int unreadableJobCloseMs = 60000;
+    static constexpr int kGiveUpSeconds = BidRun::kGiveUpSeconds;
+    static constexpr int kMaxSignIns = BidRun::kMaxSignIns;
 
     // The job's entry point, run once when the window is first shown.
     void FormShow();
@@ -57,34 +50,43 @@ public:
     void broDocumentComplete();
     void CheckSignInPage();
     void SignIn();
-    // Once a second while a bid job runs: a new amount from the tracker, and the time limit.
+    // Once a second: the journal's waiting lines, a new amount from the tracker, time limits.
     void WatchTick();
 
     // One line of the bid journal for this auction and amount.
     void Record(const QString &event, const QString &detail = QString());
 
+    // The bid run, once a bid job has started.
+    const BidRun *Run() const { return m_run.get(); }
+    bool finished() const { return m_run && m_run->finished(); }
+    // The question a close by hand asks while the snipe runs, while it is open.
+    QMessageBox *CallOffQuestion() const { return m_callOff; }
+
     static const QString kSiteUnreachable;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void RunTimeProbe();
     void guarded(const std::function<void()> &body);
     void FinishTimeProbe(const QString &answer, bool measured);
-    void ConfirmWhenPageLoaded();
-    void PageLoaded(const QString &title);
-    void ApplyChange(const QString &amount);
-    void Finish(int closeAfterMs);
+    void Perform(const BidRun::Actions &actions);
+    void CloseWhenWritten();
     QString BidPageAddress() const;
 
     Environment m_env;
     QString m_jobFile;
     QTimer *m_watch;
-    double m_started = 0;  // when the bid job began, on the clock
     bool m_shownOnce = false;
-    bool m_signInSent = false;    // the answer to a sign-in is awaited
-    bool m_pageRecorded = false;  // "page-loaded" written for the page now requested
+    std::unique_ptr<BidRun> m_run;
+    // The number of the navigation the browser is on, as the run numbered it.
+    int m_navigation = 0;
+    journal::Writer m_journal;
+    bool m_closing = false;  // the agent closes by itself: no question
+    double m_closeBy = -1;   // lines still waiting are given up at this moment
+    QPointer<QMessageBox> m_callOff;
 };
 
 // The agent's main window.

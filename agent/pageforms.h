@@ -1,12 +1,14 @@
 #pragma once
 // What the agent does with the site's pages in its browser: recognise the sign-in page,
 // sign in, and confirm the bid. Each answers through done, later, from the event loop.
+#include "bidrun.h"
+
 #include <QString>
 #include <functional>
 
 class Browser;
 
-inline const QString kSignInTitle = QStringLiteral("Sign in or register to continue");
+inline const QString kSignInTitle = BidRun::kSignInTitle;
 inline const QString kSignInForm = QStringLiteral("SignInForm");
 inline const QString kUserIdField = QStringLiteral("userid");
 inline const QString kPasswordField = QStringLiteral("pass");

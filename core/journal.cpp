@@ -1,9 +1,14 @@
 #include "journal.h"
 
 #include "datetime.h"
+#include "texthelpers.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace journal {
 
@@ -20,6 +25,7 @@ QString field(const QString &text)
         case 0x0085:
         case 0x2028:
         case 0x2029:
+        case kTornMark:
             c = QLatin1Char(' ');
             break;
         default:
@@ -33,9 +39,10 @@ QString field(const QString &text)
 
 QByteArray FormatLine(const Entry &entry)
 {
+    // A 1 MB paste into the amount stays as entered for the bid, not in every line here.
     const QString line = MomentText(entry.time) + QLatin1Char('\t') + field(entry.auctionId)
-                         + QLatin1Char('\t') + field(entry.amount) + QLatin1Char('\t')
-                         + field(entry.event) + QLatin1Char('\t') + field(entry.detail)
+                         + QLatin1Char('\t') + field(CutText(entry.amount)) + QLatin1Char('\t')
+                         + field(entry.event) + QLatin1Char('\t') + field(CutText(entry.detail))
                          + QLatin1Char('\n');
     return line.toUtf8();
 }
@@ -52,6 +59,8 @@ QList<Entry> ParseLines(const QByteArray &text)
         if (bytes.endsWith('\r'))
             bytes.chop(1);
         start = end + 1;
+        if (bytes.contains(kTornMark))
+            continue;  // what a write cut short left
         const QStringList fields = QString::fromUtf8(bytes).split(QLatin1Char('\t'));
         Entry entry;
         if (fields.size() != 5 || !TryMomentFromText(fields.at(0), &entry.time))
@@ -68,19 +77,62 @@ QList<Entry> ParseLines(const QByteArray &text)
 
 bool Append(const QString &fileName, const Entry &entry, QString *error)
 {
-    QFile file(fileName);
+    Writer writer(fileName);
+    return writer.Add(entry, error);
+}
+
+bool Writer::Add(const Entry &entry, QString *error)
+{
+    m_waiting.append(FormatLine(entry));
+    return Flush(error);
+}
+
+bool Writer::Flush(QString *error)
+{
+    // In order: a line waits for the one before it.
+    while (!m_waiting.isEmpty()) {
+        if (!writeLine(m_waiting.first(), error))
+            return false;
+        m_waiting.removeFirst();
+    }
+    return true;
+}
+
+qint64 Writer::WriteAtEnd(QFile &file, const QByteArray &bytes) const
+{
+    return file.write(bytes);
+}
+
+bool Writer::writeLine(const QByteArray &line, QString *error) const
+{
+    QFile file(m_fileName);
     // Unbuffered and appending: the line goes out in one write at the end of the file, which
     // lines of other agents cannot interleave with.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered,
                    QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         if (error)
             *error = file.errorString();
         return false;
     }
-    const QByteArray line = FormatLine(entry);
-    if (file.write(line) != line.size()) {
-        if (error)
-            *error = file.errorString();
+    // The writers take turns, so that the last byte looked at below is never that of a line
+    // another agent is still writing; the lock goes with the file's closing (or the process).
+    while (::flock(file.handle(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+    QByteArray bytes = line;
+    const qint64 size = file.size();
+    char last = '\n';
+    // A file that does not end in a line break ends in a fragment: it gets a line of its own.
+    if (size > 0 && ::pread(file.handle(), &last, 1, off_t(size - 1)) == 1 && last != '\n')
+        bytes.prepend(QByteArray(1, kTornMark) + '\n');
+    const qint64 written = WriteAtEnd(file, bytes);
+    if (written != bytes.size()) {
+        if (error) {
+            *error = written < 0 ? file.errorString()
+                                 : QStringLiteral("%1 of %2 bytes written to %3")
+                                       .arg(written)
+                                       .arg(bytes.size())
+                                       .arg(m_fileName);
+        }
         return false;
     }
     return true;

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+class QFile;
+
 namespace journal {
 
 inline const QString kFileName = QStringLiteral("bids.log");
@@ -42,15 +44,46 @@ struct Entry {
 };
 
 // One line, with its line break. A tab or a line break inside a field becomes a blank, so a
-// page title can never add a field or a line.
+// page title can never add a field or a line; the amount and the detail are cut to a readable
+// length.
 QByteArray FormatLine(const Entry &entry);
-// The complete lines of the text; a line that is not five fields with a readable time is
-// passed over.
+// The complete lines of the text; a line that is not five fields with a readable time, or a
+// fragment that a later writer ended with kTornMark, is passed over.
 QList<Entry> ParseLines(const QByteArray &text);
 
+// Several agents append to one journal, so a line cut short (a full disk) can never be cut
+// back: the next line written after it starts with this mark and a line break, which leaves the
+// fragment a line of its own that the reader passes over.
+inline constexpr char kTornMark = '\x18';
+
 // Appends one line to the journal file in one write, creating the file readable by its owner
-// only. False (with the reason) when it could not be written; a journal must never stop a bid.
+// only. False (with the reason) when it did not go in whole; a journal must never stop a bid.
 bool Append(const QString &fileName, const Entry &entry, QString *error = nullptr);
+
+// An agent's lines, in order: a line that did not go in whole is kept, and it and the lines after
+// it are written again at the next Add or Flush (once a second from the agent) until they do.
+class Writer {
+public:
+    explicit Writer(const QString &fileName = kFileName) : m_fileName(fileName) {}
+    virtual ~Writer() = default;
+
+    // Queues the line and writes every waiting line it can; true when none waits any more.
+    bool Add(const Entry &entry, QString *error = nullptr);
+    bool Flush(QString *error = nullptr);
+    bool Waiting() const { return !m_waiting.isEmpty(); }
+    QList<QByteArray> WaitingLines() const { return m_waiting; }
+
+protected:
+    // Writes the bytes at the end of the open file and says how many went in (-1: none, with
+    // the file's error). Lets a test cut a write short or fail it.
+    virtual qint64 WriteAtEnd(QFile &file, const QByteArray &bytes) const;
+
+private:
+    bool writeLine(const QByteArray &line, QString *error) const;
+
+    QString m_fileName;
+    QList<QByteArray> m_waiting;
+};
 
 // Whether an agent that wrote this has finished its work.
 bool IsFinal(const QString &event);

@@ -278,8 +278,10 @@ void SnipeDesk::Journal(const QList<journal::Entry> &entries)
     for (const journal::Entry &entry : entries) {
         if (entry.auctionId.isEmpty())
             continue;
+        // A rehearsal's "started" names its job file after the "rehearsal: " of all its lines.
+        const QString jobFile = entry.detail.section(QLatin1String("rehearsal: "), -1);
         if (entry.event == journal::Started)
-            m_usedJobFiles.insert(entry.detail);
+            m_usedJobFiles.insert(jobFile);
         if (entry.event == journal::Restarted)
             continue;  // the tracker's own line
         LaunchWatch *owner = nullptr;
@@ -287,7 +289,7 @@ void SnipeDesk::Journal(const QList<journal::Entry> &entries)
             if (it->auctionId != entry.auctionId)
                 continue;
             if (entry.event == journal::Started) {
-                if (entry.detail == it->jobFile)
+                if (jobFile == it->jobFile)
                     owner = &*it;
             } else if (it->rehearsal == isRehearsalLine(entry) && entry.time >= it->when) {
                 owner = &*it;

@@ -26,6 +26,17 @@ QString Copy(const QString &text, int index, int count)
     return text.mid(index - 1, count);
 }
 
+QString CutText(const QString &text, int length)
+{
+    if (text.size() <= length)
+        return text;
+    // Never between the two halves of a surrogate pair.
+    qsizetype end = length;
+    if (end > 0 && text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.left(end) + QChar(0x2026);
+}
+
 QString SingleLine(const QString &text)
 {
     QString line = text;

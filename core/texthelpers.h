@@ -14,6 +14,11 @@ QString Copy(const QString &text, int index, int count);
 // a page title can never move the lines of a file it is written into.
 QString SingleLine(const QString &text);
 
+// A text cut to a readable length for a journal line or a message: at most kCutLength
+// characters, and an ellipsis after them when something was cut.
+inline constexpr int kCutLength = 200;
+QString CutText(const QString &text, int length = kCutLength);
+
 // True when the text reads as a floating-point number with the locale's decimal separator.
 bool TextIsNumber(const QString &text);
 

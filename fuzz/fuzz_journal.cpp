@@ -1,5 +1,5 @@
-// The bid journal's reader: any bytes read without harm, and every line it reads writes back
-// as a line that reads the same.
+// The bid journal's reader: any bytes read without harm, every line it reads writes back as a
+// line that reads the same, and a fragment closed off by a later writer never reads as a line.
 #include "fuzzcheck.h"
 #include "journal.h"
 
@@ -7,7 +7,12 @@ using fuzzcheck::Shown;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QList<journal::Entry> entries = journal::ParseLines(fuzzcheck::Bytes(data, size));
+    const QByteArray bytes = fuzzcheck::Bytes(data, size);
+    const QList<journal::Entry> entries = journal::ParseLines(bytes);
+    QByteArray closedOff = bytes;
+    if (!closedOff.isEmpty() && !closedOff.endsWith('\n'))
+        closedOff += QByteArray(1, journal::kTornMark) + '\n';
+    FUZZ_CHECK(journal::ParseLines(closedOff) == entries, Shown(closedOff));
     for (const journal::Entry &entry : entries) {
         const QByteArray line = journal::FormatLine(entry);
         FUZZ_CHECK(line.endsWith('\n') && line.count('\n') == 1 && line.count('\t') == 4,

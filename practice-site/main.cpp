@@ -52,8 +52,12 @@ int main(int argc, char *argv[])
         QStringLiteral("jitter"),
         QStringLiteral("Hold every answer back by a further random 0 to MS milliseconds."),
         QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption interstitialOpt(
+        QStringLiteral("interstitial"),
+        QStringLiteral(
+            "Answer a good sign-in with a \"please wait\" page that moves on after 1 s."));
     parser.addOptions({portOpt, offsetOpt, zoneOpt, logOpt, userOpt, passOpt, auctionOpt, demoOpt,
-                       latencyOpt, jitterOpt});
+                       latencyOpt, jitterOpt, interstitialOpt});
     parser.process(app);
 
     auto fail = [](const QString &message) {
@@ -84,6 +88,7 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("cannot open log file %1").arg(parser.value(logOpt)));
     if (parser.isSet(userOpt) || parser.isSet(passOpt))
         site.setCredentials(parser.value(userOpt), parser.value(passOpt));
+    site.setInterstitial(parser.isSet(interstitialOpt));
 
     for (const QString &value : parser.values(auctionOpt)) {
         const qsizetype bar = value.lastIndexOf(QLatin1Char('|'));

@@ -316,6 +316,8 @@ Response PracticeSite::handle(const Request &req)
 
     const QString path = req.url.path();
     const QMap<QString, QString> query = formFields(req.url.query(QUrl::FullyEncoded).toUtf8());
+    if (Response failure; takeFailure(path, &failure))
+        return failure;
 
     if (path == QLatin1String("/ws/eBayISAPI.dll") || path == QLatin1String("/eBayISAPI.dll"))
         return isapi(req, query);
@@ -507,7 +509,8 @@ Response PracticeSite::signIn(const Request &req)
     // Only same-site paths are followed, so the page cannot send the browser elsewhere.
     const bool local =
         returnTo.startsWith(QLatin1Char('/')) && !returnTo.startsWith(QLatin1String("//"));
-    Response r = redirect(local ? returnTo : QString::fromLatin1(SearchPath));
+    Response r = m_interstitial ? interstitial(local ? returnTo : QString::fromLatin1(SearchPath))
+                                : redirect(local ? returnTo : QString::fromLatin1(SearchPath));
     r.headers.append({"Set-Cookie", QByteArray(SessionCookie) + '=' + session + "; Path=/"});
     return r;
 }
@@ -658,6 +661,8 @@ Response PracticeSite::admin(const QString &path, const QMap<QString, QString> &
     if (path == QLatin1String("/admin/log"))
         return text(m_records.isEmpty() ? QString()
                                         : m_records.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    if (path == QLatin1String("/admin/fail-next"))
+        return failNextAdmin(query);
     if (path == QLatin1String("/admin/requests"))
         return text(m_requests.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     return notFound();
@@ -681,6 +686,43 @@ Response PracticeSite::testPage(const QString &path)
         return redirect(n > 0 ? QStringLiteral("/test/redirect/%1").arg(n - 1)
                               : QStringLiteral("/test/lines"));
     return notFound();
+}
+
+Response PracticeSite::interstitial(const QString &returnTo) const
+{
+    Response r = html(QStringLiteral("Signing in - please wait"),
+                      {QStringLiteral("<h1>Signing in - please wait</h1>"),
+                       QStringLiteral("<p>You will be taken on in a moment.</p>")});
+    // Moves on by itself, as a real site's page between its sign-in and the page asked for.
+    r.body.replace("<head>", "<head><meta http-equiv=\"refresh\" content=\"1;url="
+                                 + esc(returnTo).toUtf8() + "\">");
+    return r;
+}
+
+Response PracticeSite::failNextAdmin(const QMap<QString, QString> &query)
+{
+    const QString path = query.value(QStringLiteral("path"));
+    bool ok = false;
+    const int status = query.value(QStringLiteral("status"), QStringLiteral("500")).toInt(&ok);
+    if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("/admin/")) || !ok
+        || status < 400 || status > 599)
+        return text(QStringLiteral("want path=/<path> and status=400..599\n"), 400);
+    m_failNext.insert(path, status);
+    log(QStringLiteral("FAIL-NEXT %1 %2").arg(path).arg(status));
+    return text(QStringLiteral("next %1 answers %2\n").arg(path).arg(status));
+}
+
+bool PracticeSite::takeFailure(const QString &path, Response *response)
+{
+    const auto it = m_failNext.constFind(path);
+    if (it == m_failNext.constEnd())
+        return false;
+    const int status = it.value();
+    m_failNext.erase(it);
+    log(QStringLiteral("FAILED %1 with %2").arg(path).arg(status));
+    *response = html(QStringLiteral("%1 Server busy").arg(status),
+                     {QStringLiteral("<h1>%1 Server busy</h1>").arg(status)}, status);
+    return true;
 }
 
 }  // namespace practicesite

@@ -67,6 +67,8 @@ public:
     void setCredentials(const QString &user, const QString &password);
     bool setLogFile(const QString &path);
     void setEchoToStderr(bool on) { m_echo = on; }
+    // A good sign-in is answered by a form-less "please wait" page that moves on by itself.
+    void setInterstitial(bool on) { m_interstitial = on; }
 
     QDateTime siteNow() const;                   // in the site zone
     QDateTime siteTimeAt(qint64 localMs) const;  // in the site zone
@@ -115,6 +117,13 @@ private:
     QFile m_logFile;
     QStringList m_records;
     QStringList m_requests;
+
+    // Pages that misbehave as real sites do (additions kept apart from the rest).
+    Response interstitial(const QString &returnTo) const;
+    Response failNextAdmin(const QMap<QString, QString> &query);
+    bool takeFailure(const QString &path, Response *response);
+    bool m_interstitial = false;
+    QMap<QString, int> m_failNext;  // path -> status for its next request
 };
 
 }  // namespace practicesite

@@ -2,6 +2,7 @@
 // double in place of the embedded browser and a clock the test sets.
 #include "agentjob.h"
 #include "agentwindow.h"
+#include "bidrun.h"
 #include "browserdouble.h"
 #include "countdown.h"
 #include "datetime.h"
@@ -15,11 +16,13 @@
 #include "zazaza.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
@@ -30,8 +33,6 @@ using testsupport::TempWorkDir;
 Q_DECLARE_METATYPE(testsupport::BrowserDouble::PageForm)
 
 namespace {
-
-testsupport::ManualClock g_clock;
 
 // A fixed afternoon, so that the clock never moves under the test.
 const double kBidMoment = EncodeDateTime(2008, 3, 16, 14, 23, 45, 500);
@@ -63,6 +64,15 @@ QStringList journalEvents()
     return events;
 }
 
+// The job the tests count down with, in a job file for the agent to read when shown.
+void writeTelescopeJob(const QString &fileName)
+{
+    testsupport::writeFile(fileName,
+                           bidJob(QStringLiteral("Brass telescope"), FloatToText(kBidMoment),
+                                  QStringLiteral("alice"), QStringLiteral("pw"),
+                                  QStringLiteral("12.50"), QStringLiteral("123456")));
+}
+
 void writeSiteHosts(const QString &base)
 {
     testsupport::writeFile(QStringLiteral("windowscorvane.ini"),
@@ -89,7 +99,7 @@ private slots:
     void bidPageOnTheFirstTickOnly();
     void signIn_data();
     void signIn();
-    void signInAnsweredAfterTheBidButNoSecondBid();
+    void sessionExpiredAtTheConfirmation();
     void badBidMoment();
     void bidJobFromFile_data();
     void bidJobFromFile();
@@ -101,6 +111,10 @@ private slots:
     void journalOfABid();
     void signInAtMostThreeTimes();
     void pageThatIsNotTheBidForm();
+    void answersAboutTheOldPageAreIgnored();
+    void closingByHandAsks();
+    void journalLinesWaitForTheDisk();
+    void windowSaysItsJob();
     void changeAndCancelAfterTheStart();
     void givesUpWithoutAnAnswer();
     void rehearsal();
@@ -114,11 +128,12 @@ private:
     Environment environment()
     {
         Environment env = m_env->environment();
-        env.clock = &g_clock;
+        env.clock = &m_clock;
         return env;
     }
 
     std::unique_ptr<testsupport::TestEnvironment> m_env;
+    testsupport::ManualClock m_clock;
 };
 
 void TestAgent::initTestCase()
@@ -130,6 +145,7 @@ void TestAgent::initTestCase()
 void TestAgent::init()
 {
     m_env = std::make_unique<testsupport::TestEnvironment>();
+    m_clock.now = secondsBefore(600);
 }
 
 void TestAgent::cleanupTestCase()
@@ -246,10 +262,10 @@ void TestAgent::countdownTicks()
     startCountdown(window);
     QVERIFY(window.Timer1->isActive());
     QCOMPARE(window.Timer1->interval(), 3000);
-    QCOMPARE(window.bidMoment, kBidMoment);
+    QCOMPARE(window.Run()->bidMoment(), kBidMoment);
 
     for (int tick = 0; tick < labels.size(); ++tick) {
-        g_clock.now = secondsBefore(firstTickBefore - 3.0 * tick);
+        m_clock.now = secondsBefore(firstTickBefore - 3.0 * tick);
         window.Timer1Timer();
         bro.Settle();
         if (tick == 0)
@@ -273,20 +289,20 @@ void TestAgent::bidPageOnTheFirstTickOnly()
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
     startCountdown(window);
     QCOMPARE(window.Bid_Amount->text(), QStringLiteral("12.50"));
-    QVERIFY(window.firstTick);
+    QVERIFY(window.Run()->counting());
 
-    g_clock.now = secondsBefore(300);
+    m_clock.now = secondsBefore(300);
     window.Timer1Timer();
     bro.Settle();
     QCOMPARE(bro.navigations,
              QStringList{QStringLiteral("http://127.0.0.1:8123/ws/eBayISAPI.dll?maxbid=12.50"
                                         "&MfcISAPICommand=MakeBid&item=123456")});
-    QVERIFY(!window.firstTick);
+    QVERIFY(!window.Run()->counting());
     QCOMPARE(window.lblSecondsToBid->text(), QStringLiteral("300 seconds"));
 
     // The amount is read when the page is requested, not later.
     window.Bid_Amount->setText(QStringLiteral("99"));
-    g_clock.now = secondsBefore(297);
+    m_clock.now = secondsBefore(297);
     window.Timer1Timer();
     bro.Settle();
     QCOMPARE(bro.navigations.size(), 1);
@@ -294,7 +310,7 @@ void TestAgent::bidPageOnTheFirstTickOnly()
     // The confirming tick comes before the page has loaded: the bid waits for the page and
     // goes out once, when it is there.
     bro.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
-    g_clock.now = secondsBefore(1);
+    m_clock.now = secondsBefore(1);
     window.Timer1Timer();
     bro.Settle();
     QVERIFY(bro.submissions.isEmpty());
@@ -392,48 +408,67 @@ void TestAgent::signIn()
     QVERIFY(rec().errors.isEmpty());
 }
 
-void TestAgent::signInAnsweredAfterTheBidButNoSecondBid()
+// The site answers the confirmation with its sign-in page (the session ran out): the agent
+// signs in, and when the bid form is back the bid goes out again; only a page that is
+// neither is the site's answer.
+void TestAgent::sessionExpiredAtTheConfirmation()
 {
     TempWorkDir dir;
     BrowserDouble bro;
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
     startCountdown(window);
-    g_clock.now = secondsBefore(30);
+    m_clock.now = secondsBefore(30);
     window.Timer1Timer();
     bro.Settle();
     bro.LoadPage(kSignInTitle, {BrowserDouble::SignInForm()});
     bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
-    g_clock.now = secondsBefore(3);
+    m_clock.now = secondsBefore(3);
     window.Timer1Timer();
     bro.Settle();
     QCOMPARE(bro.submissions.size(), 2);
     QCOMPARE(bro.submissions[1].form, QStringLiteral("PlaceBid"));
 
-    // The site asks to sign in once more after the bid: answered, but no bid again.
     bro.LoadPage(kSignInTitle, {BrowserDouble::SignInForm(), BrowserDouble::BidForm()});
     QCOMPARE(bro.submissions.size(), 3);
     QCOMPARE(bro.submissions[2].form, QStringLiteral("SignInForm"));
+    bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
+    QCOMPARE(bro.submissions.size(), 4);
+    QCOMPARE(bro.submissions[3].form, QStringLiteral("PlaceBid"));
+    bro.LoadPage(QStringLiteral("Bid confirmed"));
+    QCOMPARE(journalEvents(),
+             (QStringList{"started|BID.TDL", "signed-in|",
+                          "page-loaded|Review and confirm your bid", "confirmed|3.000",
+                          "signed-in|", "confirmed|3.000", "answered|Bid confirmed"}));
     QVERIFY(!window.Timer1->isActive());
     QCOMPARE(window.lblSecondsToBid->text(), QStringLiteral("0 seconds"));
 }
 
+// A job that cannot be read: its error shows without waiting for a click, the journal says
+// why (without the password), and the agent ends by itself.
 void TestAgent::badBidMoment()
 {
     TempWorkDir dir;
     testsupport::writeFile(jobfiles::kJobFile,
                            bidJob(QStringLiteral("Desk lamp"), QStringLiteral("tomorrow"),
-                                  QStringLiteral("alice"), QStringLiteral("pw"),
+                                  QStringLiteral("alice"), QStringLiteral("s3cret"),
                                   QStringLiteral("5"), QStringLiteral("42")));
     BrowserDouble bro;
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
-    window.FormShow();
-    QCOMPARE(rec().errors.size(), 1);
-    QVERIFY2(rec().errors[0].contains(QStringLiteral("tomorrow")), qPrintable(rec().errors[0]));
+    window.unreadableJobCloseMs = 50;
+    window.show();  // reads the job
+    QTRY_COMPARE(rec().notices.size(), 1);
+    QVERIFY2(rec().notices[0].contains(QStringLiteral("tomorrow")), qPrintable(rec().notices[0]));
+    QVERIFY(rec().errors.isEmpty());
     QVERIFY(!window.Timer1->isActive());
     QCOMPARE(window.Description->text(), QStringLiteral("Desk lamp"));
     QCOMPARE(window.Auction_ID->text(), QStringLiteral("42"));
     QVERIFY(bro.navigations.isEmpty());
     QVERIFY(!QFile::exists(jobfiles::kAckFile));
+    QCOMPARE(journalEvents(),
+             (QStringList{"started|BID.TDL", "failed|The bid moment 'tomorrow' is not a number."}));
+    QVERIFY(!testsupport::readFile(journal::kFileName).contains("s3cret"));
+    QTRY_VERIFY(!window.isVisible());
+    QCOMPARE(rec().notices.size(), 1);
 }
 
 void TestAgent::bidJobFromFile_data()
@@ -475,7 +510,7 @@ void TestAgent::bidJobFromFile()
     QCOMPARE(window.Auction_ID->text(), QStringLiteral("123456"));
     QCOMPARE(window.lblBidAmount->text(), QStringLiteral("Bid Amount"));
     QCOMPARE(window.lblAuctionID->text(), QStringLiteral("Auction ID"));
-    QCOMPARE(window.bidMoment, kBidMoment);
+    QCOMPARE(window.Run()->bidMoment(), kBidMoment);
     QVERIFY(window.Timer1->isActive());
     QVERIFY(bro.navigations.isEmpty());  // the first tick requests the page
     QVERIFY(!QFile::exists(jobfiles::kAckFile));
@@ -599,10 +634,10 @@ void TestAgent::journalOfABid()
     window.closeDelayMs = 50;
     window.show();
     startCountdown(window);
-    g_clock.now = secondsBefore(30);
+    m_clock.now = secondsBefore(30);
     window.Timer1Timer();
     bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
-    g_clock.now = secondsBefore(2.5);
+    m_clock.now = secondsBefore(2.5);
     window.Timer1Timer();
     bro.Settle();
     QCOMPARE(bro.submissions.size(), 1);
@@ -614,7 +649,7 @@ void TestAgent::journalOfABid()
         journal::ParseLines(testsupport::readFile(journal::kFileName)).first();
     QCOMPARE(first.auctionId, QStringLiteral("123456"));
     QCOMPARE(first.amount, QStringLiteral("12.50"));
-    QVERIFY(window.finished);
+    QVERIFY(window.finished());
     QTRY_VERIFY(!window.isVisible());
 }
 
@@ -626,7 +661,7 @@ void TestAgent::signInAtMostThreeTimes()
     BrowserDouble bro;
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
     startCountdown(window);
-    g_clock.now = secondsBefore(30);
+    m_clock.now = secondsBefore(30);
     window.Timer1Timer();
     bro.ShowPage(kSignInTitle, {BrowserDouble::SignInForm()});
     for (int i = 0; i < 6; ++i) {
@@ -635,8 +670,8 @@ void TestAgent::signInAtMostThreeTimes()
     }
     QCOMPARE(bro.submissions.size(), TfrmMn::kMaxSignIns);
     QCOMPARE(journalEvents().last(), QStringLiteral("sign-in-refused|3 sign-ins not accepted"));
-    QVERIFY(window.finished);
-    g_clock.now = secondsBefore(1);
+    QVERIFY(window.finished());
+    m_clock.now = secondsBefore(1);
     window.Timer1Timer();
     bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
     QCOMPARE(bro.submissions.size(), TfrmMn::kMaxSignIns);
@@ -646,7 +681,7 @@ void TestAgent::signInAtMostThreeTimes()
     BrowserDouble bro2;
     TfrmMn window2(&bro2, jobfiles::kJobFile, environment());
     startCountdown(window2);
-    g_clock.now = secondsBefore(30);
+    m_clock.now = secondsBefore(30);
     window2.Timer1Timer();
     bro2.LoadPage(kSignInTitle, {BrowserDouble::SignInForm()});
     bro2.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
@@ -654,19 +689,125 @@ void TestAgent::signInAtMostThreeTimes()
                                            "page-loaded|Review and confirm your bid"}));
 }
 
-// "Item not found" instead of the bid form: failed at once, and nothing more is tried.
+// A page that is not the bid form ("Item not found", a busy server) does not end the snipe:
+// 5 s without a new page and the bid page is asked for again, three times, then it fails.
 void TestAgent::pageThatIsNotTheBidForm()
 {
     TempWorkDir dir;
     BrowserDouble bro;
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
     startCountdown(window);
-    g_clock.now = secondsBefore(300);
+    m_clock.now = secondsBefore(300);
     window.Timer1Timer();
-    bro.LoadPage(QStringLiteral("Item not found"));
-    QCOMPARE(journalEvents().last(), QStringLiteral("failed|Item not found"));
-    QVERIFY(window.finished);
+    for (int request = 1; request <= 4; ++request) {
+        bro.LoadPage(QStringLiteral("Item not found"));
+        QCOMPARE(bro.navigations.size(), request);
+        QVERIFY(!window.finished());
+        m_clock.now += 4 * kOneSecond;
+        window.WatchTick();
+        QCOMPARE(bro.navigations.size(), request);
+        m_clock.now += 1 * kOneSecond;
+        window.WatchTick();
+    }
+    QCOMPARE(bro.navigations.size(), 4);
+    QCOMPARE(journalEvents(), (QStringList{"started|BID.TDL", "failed|Item not found"}));
+    QVERIFY(window.finished());
     QVERIFY(!window.Timer1->isActive());
+}
+
+// A change of amount while the answers about the page shown are still coming: they are about
+// the old page, and the confirmation waits for the page with the new amount.
+void TestAgent::answersAboutTheOldPageAreIgnored()
+{
+    TempWorkDir dir;
+    BrowserDouble bro;
+    TfrmMn window(&bro, QStringLiteral("BID-123456-1.TDL"), environment());
+    startCountdown(window);
+    m_clock.now = secondsBefore(30);
+    window.Timer1Timer();
+    bro.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
+    bro.CompleteDocument();  // its title and forms are being asked for
+    testsupport::writeFile(QStringLiteral("BID-123456-1.CHG"), "25");
+    window.WatchTick();
+    m_clock.now = secondsBefore(2);
+    window.Timer1Timer();
+    bro.Settle();
+    QCOMPARE(bro.navigations.size(), 2);
+    QVERIFY(bro.submissions.isEmpty());
+    bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
+    QCOMPARE(bro.submissions.size(), 1);
+    QCOMPARE(journalEvents().last(), QStringLiteral("confirmed|2.000"));
+    const journal::Entry last =
+        journal::ParseLines(testsupport::readFile(journal::kFileName)).last();
+    QCOMPARE(last.amount, QStringLiteral("25"));
+}
+
+// Closing a counting agent by hand asks first, without a modal loop: No keeps it counting,
+// Yes calls the snipe off in the journal (so that nobody starts it again) and closes.
+void TestAgent::closingByHandAsks()
+{
+    TempWorkDir dir;
+    BrowserDouble bro;
+    writeTelescopeJob(jobfiles::kJobFile);
+    TfrmMn window(&bro, jobfiles::kJobFile, environment());
+    window.show();  // reads the job
+    QTRY_VERIFY(window.Run());
+    m_clock.now = secondsBefore(300);
+    window.Timer1Timer();
+    for (const bool yes : {false, true}) {
+        QVERIFY(!window.close());
+        QMessageBox *question = window.CallOffQuestion();
+        QVERIFY(question);
+        QCOMPARE(question->text(), QStringLiteral("Call off the snipe of Brass telescope?"));
+        QVERIFY(window.Timer1->isActive());  // counting on while the question waits
+        question->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        QTRY_VERIFY(!window.CallOffQuestion());
+        QCOMPARE(window.isVisible(), !yes);
+        QCOMPARE(window.finished(), yes);
+    }
+    QCOMPARE(journalEvents(), (QStringList{"started|BID.TDL", "cancelled|"}));
+}
+
+// A journal that cannot be written (here a folder in its place): the lines wait with the
+// agent, which does not end; once the journal can be written they all go in, in order, and
+// only then does the agent close.
+void TestAgent::journalLinesWaitForTheDisk()
+{
+    TempWorkDir dir;
+    QVERIFY(QDir().mkdir(journal::kFileName));
+    writeTelescopeJob(QStringLiteral("BID-123456-1.TDL"));
+    BrowserDouble bro;
+    TfrmMn window(&bro, QStringLiteral("BID-123456-1.TDL"), environment());
+    window.closeDelayMs = 0;
+    window.show();  // reads the job
+    QTRY_VERIFY(window.Run());
+    testsupport::writeFile(QStringLiteral("BID-123456-1.CHG"), "0");
+    window.WatchTick();
+    QVERIFY(window.finished());
+    QCoreApplication::processEvents();
+    QVERIFY(window.isVisible());
+    QVERIFY(QDir().rmdir(journal::kFileName));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 10000);
+    QCOMPARE(journalEvents(), (QStringList{"started|BID-123456-1.TDL", "cancelled|"}));
+}
+
+// The window says what its job is: a probe measures the site's clock, a rehearsal rehearses.
+void TestAgent::windowSaysItsJob()
+{
+    TempWorkDir dir;
+    BrowserDouble bro;
+    TfrmMn window(&bro, jobfiles::kJobFile, environment());
+    window.rehearsal = true;
+    startCountdown(window);
+    QCOMPARE(window.Label1->text(), QStringLiteral("Rehearsing: no bid is sent"));
+    QVERIFY(window.lblSecondsToBid->isHidden());
+
+    writeSiteHosts(QStringLiteral("http://127.0.0.1:%1").arg(testsupport::unusedPort()));
+    testsupport::writeFile(jobfiles::kJobFile, jobfiles::ComposeTimeProbeJob());
+    TfrmMn probe(&bro, jobfiles::kJobFile, environment());
+    probe.FormShow();
+    QCOMPARE(probe.Label1->text(), QStringLiteral("Measuring the site's clock"));
+    QVERIFY(probe.lblSecondsToBid->isHidden());
 }
 
 // A new amount from the tracker reopens the bid page with it; amount 0 calls the snipe off.
@@ -677,7 +818,7 @@ void TestAgent::changeAndCancelAfterTheStart()
     BrowserDouble bro;
     TfrmMn window(&bro, QStringLiteral("BID-123456-1.TDL"), environment());
     startCountdown(window);
-    g_clock.now = secondsBefore(60);
+    m_clock.now = secondsBefore(60);
     window.Timer1Timer();
     testsupport::writeFile(QStringLiteral("BID-123456-1.CHG"), "25");
     window.WatchTick();
@@ -688,11 +829,11 @@ void TestAgent::changeAndCancelAfterTheStart()
 
     testsupport::writeFile(QStringLiteral("BID-123456-1.CHG"), "0");
     window.WatchTick();
-    QVERIFY(window.cancelled);
+    QCOMPARE(window.Run()->outcome(), BidRun::Outcome::Cancelled);
     QCOMPARE(journalEvents().last(), QStringLiteral("cancelled|"));
     bro.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
     bro.CompleteDocument();
-    g_clock.now = secondsBefore(1);
+    m_clock.now = secondsBefore(1);
     window.Timer1Timer();
     bro.Settle();
     QVERIFY(bro.submissions.isEmpty());
@@ -706,12 +847,12 @@ void TestAgent::givesUpWithoutAnAnswer()
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
     window.show();
     startCountdown(window);
-    g_clock.now = secondsBefore(2);
+    m_clock.now = secondsBefore(2);
     window.Timer1Timer();  // due, but the page never comes
-    g_clock.now = secondsBefore(-TfrmMn::kGiveUpSeconds + 1);
+    m_clock.now = secondsBefore(-TfrmMn::kGiveUpSeconds + 1);
     window.WatchTick();
-    QVERIFY(!window.finished);
-    g_clock.now = secondsBefore(-TfrmMn::kGiveUpSeconds - 1);
+    QVERIFY(!window.finished());
+    m_clock.now = secondsBefore(-TfrmMn::kGiveUpSeconds - 1);
     window.WatchTick();
     QCOMPARE(journalEvents().last(), QStringLiteral("failed|the bid page never loaded"));
     QTRY_VERIFY(!window.isVisible());
@@ -730,11 +871,11 @@ void TestAgent::rehearsal()
     QVERIFY(!window.Timer1->isActive());
     bro.LoadPage(kSignInTitle, {BrowserDouble::SignInForm()});
     bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
-    QCOMPARE(journalEvents(), (QStringList{"started|BID.TDL", "signed-in|",
-                                           "page-loaded|Review and confirm your bid",
-                                           "rehearsed|Review and confirm your bid"}));
+    QCOMPARE(journalEvents(), (QStringList{"started|rehearsal: BID.TDL", "signed-in|rehearsal:",
+                                           "page-loaded|rehearsal: Review and confirm your bid",
+                                           "rehearsed|rehearsal: Review and confirm your bid"}));
     QCOMPARE(bro.submissions.size(), 1);  // the sign-in, not the bid
-    QVERIFY(window.finished);
+    QVERIFY(window.finished());
 }
 
 QTEST_MAIN(TestAgent)

@@ -5,6 +5,8 @@
 #include "browser.h"
 #include "datetime.h"
 #include "guisupport.h"
+#include "jobfiles.h"
+#include "journal.h"
 #include "mainwindow.h"
 #include "numbertext.h"
 #include "practicesiteprocess.h"
@@ -103,6 +105,70 @@ private slots:
         QCOMPARE(bids, 1);
         QVERIFY(signIns >= 1);
         QCOMPARE(messages.size(), 1);
+    }
+
+    // The real agent against a site that shows pages it did not ask for: a "please wait" page
+    // between the sign-in and the bid page, or "500 Server busy" for its first request of the
+    // bid page. It waits, asks again where needed, and places exactly one bid.
+    void pagesItDidNotExpect_data()
+    {
+        QTest::addColumn<QStringList>("siteArguments");
+        QTest::addColumn<bool>("busyOnce");
+        QTest::newRow("a page between the sign-in and the bid page")
+            << QStringList{"--interstitial"} << false;
+        QTest::newRow("500 once for the bid page") << QStringList() << true;
+    }
+    void pagesItDidNotExpect()
+    {
+        QFETCH(QStringList, siteArguments);
+        QFETCH(bool, busyOnce);
+        TempWorkDir dir;
+        ProcessReaper reaper(dir.path(), "kestrin");
+        PracticeSiteProcess site;
+        QVERIFY(site.startInLocalZone(QStringList{"--user", "alice", "--password", "pw"}
+                                      + siteArguments));
+        site.writeHostOverrides(settings::kFileName);
+        const QString item = site.createAuction("Fountain pen", 90);
+        QVERIFY(!item.isEmpty());
+        if (busyOnce) {
+            int status = 0;
+            site.get("/admin/fail-next?path=/ws/eBayISAPI.dll&status=500", &status);
+            QCOMPARE(status, 200);
+        }
+        const double bidIn = 30;
+        const double bid = SystemClock::instance().Now() + bidIn * kOneSecond;
+        const QString jobFile = jobfiles::NewBidJobFileName(item);
+        jobfiles::WriteJobFile(jobFile, jobfiles::ComposeBidJob({"Fountain pen", FloatToText(bid),
+                                                                 "alice", "pw", "12.50", item}));
+        QString reason;
+        QVERIFY2(jobfiles::AgentStarter().Start(jobFile, &reason), qPrintable(reason));
+
+        auto events = [] {
+            QStringList seen;
+            for (const journal::Entry &e : journal::ParseLines(readFile(journal::kFileName)))
+                seen.append(e.event + QLatin1Char('|') + e.detail);
+            return seen;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!events().isEmpty()
+                                     && journal::IsFinal(events().last().section('|', 0, 0)),
+                                 int(bidIn * 1000) + 30000);
+        const QStringList seen = events();
+        QVERIFY2(seen.last().startsWith("answered|"), qPrintable(seen.join(", ")));
+        QVERIFY2(seen.contains("signed-in|"), qPrintable(seen.join(", ")));
+        QCOMPARE(seen.filter(QRegularExpression("^confirmed\\|")).size(), 1);
+        int bids = 0;
+        for (const SiteRecord &r : site.records()) {
+            if (r.kind == "bid") {
+                ++bids;
+                QCOMPARE(r.item, item);
+                QCOMPARE(r.amount, QStringLiteral("12.50"));
+            }
+        }
+        QCOMPARE(bids, 1);
+        if (busyOnce)
+            QVERIFY(site.stderrOutput().contains("FAILED /ws/eBayISAPI.dll with 500"));
+        else
+            QVERIFY(site.requestLog().contains("SignIn"));
     }
 
 private:

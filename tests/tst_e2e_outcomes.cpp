@@ -92,9 +92,10 @@ private slots:
         main.ChangeSnipeAmountForSelected1Click();
         QVERIFY(env.messages.messages.isEmpty());
 
-        // The missing item and the refused account end long before any bid moment.
+        // The missing item and the refused account end long before any bid moment (the page
+        // that is not the bid form is asked for three times more, 5 s apart).
         QTRY_COMPARE_WITH_TIMEOUT(eventsOf(missing).value(eventsOf(missing).size() - 1),
-                                  journal::Failed, 20000);
+                                  journal::Failed, 45000);
         QTRY_VERIFY_WITH_TIMEOUT(eventsOf(refused).contains(journal::SignInRefused), 30000);
         // The site saw three sign-ins with the wrong password, no more.
         QCOMPARE(site.stderrOutput().count("SIGNIN REJECTED"), 3);
@@ -149,8 +150,11 @@ private slots:
         QVERIFY(!bidsBy(site).contains(item));
         QVERIFY(!eventsOf(item).contains(journal::Confirmed));
         main.ReadJournal();
-        QCOMPARE(main.Auctions->statusText(0),
-                 QStringLiteral("rehearsal passed: Review and confirm your bid"));
+        // The rehearsal's lines say so in their detail; the status names the page found.
+        const QString status = main.Auctions->statusText(0);
+        QVERIFY2(status.startsWith(QStringLiteral("rehearsal passed: "))
+                     && status.endsWith(QStringLiteral("Review and confirm your bid")),
+                 qPrintable(status));
         QCOMPARE(main.Auctions->row(0).subItem(col::HasLaunched), QStringLiteral("no"));
     }
 };

@@ -23,6 +23,27 @@ journal::Entry entry(const QString &event, const QString &detail = QString(),
     return journal::Entry{kMoment, id, QStringLiteral("12.50"), event, detail};
 }
 
+constexpr int kWhole = -2;
+constexpr int kAllButBreak = -3;
+
+// A writer whose writes go in short or fail as its list of faults says, one per write.
+class FaultyWriter : public journal::Writer {
+public:
+    mutable QList<int> faults;
+
+protected:
+    qint64 WriteAtEnd(QFile &file, const QByteArray &bytes) const override
+    {
+        const int fault = faults.isEmpty() ? kWhole : faults.takeFirst();
+        if (fault == kWhole)
+            return file.write(bytes);
+        if (fault < 0 && fault != kAllButBreak)
+            return -1;
+        const qsizetype cut = fault == kAllButBreak ? bytes.size() - 1 : fault;
+        return file.write(bytes.left(cut));
+    }
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(journal::Entry)
@@ -154,6 +175,112 @@ private slots:
         QCOMPARE(readFile(journal::kFileName).count('\n'), writers * lines);
         for (const journal::Entry &e : read)
             QCOMPARE(e.detail, QString(200, QLatin1Char(char('a' + e.auctionId.toInt()))));
+    }
+
+    // A journal whose lines end in CR LF (copied through another system) reads the same; an
+    // amount or a detail too long to read is cut with an ellipsis.
+    void crLfLinesReadBack_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("amountRead");
+        QTest::addColumn<QString>("detailRead");
+        QTest::newRow("plain") << "12.50"
+                               << "Bid confirmed"
+                               << "12.50"
+                               << "Bid confirmed";
+        QTest::newRow("empty detail") << "7"
+                                      << ""
+                                      << "7"
+                                      << "";
+        QTest::newRow("detail ending in a blank") << "7"
+                                                  << "x "
+                                                  << "7"
+                                                  << "x ";
+        QTest::newRow("a long paste is cut")
+            << QString(5000, QLatin1Char('9')) << QString(300, QLatin1Char('d'))
+            << QString(200, QLatin1Char('9')) + QChar(0x2026)
+            << QString(200, QLatin1Char('d')) + QChar(0x2026);
+        QTest::newRow("exactly the length is not cut")
+            << QString(200, QLatin1Char('9')) << "" << QString(200, QLatin1Char('9')) << "";
+    }
+    void crLfLinesReadBack()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, detail);
+        QFETCH(QString, amountRead);
+        QFETCH(QString, detailRead);
+        journal::Entry written = entry(journal::Answered, detail);
+        written.amount = amount;
+        QByteArray text = journal::FormatLine(written) + journal::FormatLine(written);
+        text.replace("\n", "\r\n");
+        const QList<journal::Entry> read = journal::ParseLines(text);
+        QCOMPARE(read.size(), 2);
+        for (const journal::Entry &e : read) {
+            QCOMPARE(e.time, kMoment);
+            QCOMPARE(e.amount, amountRead);
+            QCOMPARE(e.event, journal::Answered);
+            QCOMPARE(e.detail, detailRead);
+        }
+    }
+
+    // Writes cut short (a full disk) or refused, while another agent writes its own lines:
+    // no line is read torn, every line is in the end, each once, in the order written.
+    void writerWithShortAndFailedWrites_data()
+    {
+        QTest::addColumn<QList<int>>("faults");  // per write: bytes that go in, -1 none
+        QTest::addColumn<bool>("othersWrite");   // another agent writes between the lines
+        for (const bool others : {true, false}) {
+            const char *tag = others ? ", another agent writing" : ", alone";
+            QTest::addRow("cut in the amount%s", tag) << QList<int>{30} << others;
+            QTest::addRow("cut in the event%s", tag) << QList<int>{38} << others;
+            QTest::addRow("cut in the detail%s", tag) << QList<int>{50} << others;
+            QTest::addRow("all but the line break%s", tag) << QList<int>{kAllButBreak} << others;
+            QTest::addRow("refused twice%s", tag) << QList<int>{-1, -1} << others;
+            QTest::addRow("cut, refused, cut again%s", tag) << QList<int>{12, -1, 1} << others;
+            QTest::addRow("every line cut once%s", tag)
+                << QList<int>{20, kWhole, 20, kWhole, 20} << others;
+        }
+    }
+    void writerWithShortAndFailedWrites()
+    {
+        QFETCH(QList<int>, faults);
+        QFETCH(bool, othersWrite);
+        TempWorkDir dir;
+        FaultyWriter agent;
+        agent.faults = faults;
+        journal::Writer other;
+        QStringList written;
+        for (int i = 0; i < 3; ++i) {
+            const QString detail = QStringLiteral("line %1 of the agent").arg(i);
+            agent.Add(entry(journal::Confirmed, detail, QStringLiteral("1")));
+            written.append(detail);
+            if (othersWrite)
+                QVERIFY(
+                    other.Add(entry(journal::Started, QString::number(i), QStringLiteral("2"))));
+        }
+        for (int round = 0; round < 10 && agent.Waiting(); ++round)
+            agent.Flush();
+        QVERIFY(!agent.Waiting());
+        QVERIFY(agent.faults.isEmpty());
+
+        const QByteArray text = readFile(journal::kFileName);
+        QVERIFY(text.endsWith('\n'));
+        QStringList agentLines;
+        QStringList otherLines;
+        for (const journal::Entry &e : journal::ParseLines(text)) {
+            QCOMPARE(e.amount, QStringLiteral("12.50"));
+            if (e.auctionId == QLatin1String("1")) {
+                QCOMPARE(e.event, journal::Confirmed);
+                agentLines.append(e.detail);
+            } else {
+                QCOMPARE(e.auctionId, QStringLiteral("2"));
+                QCOMPARE(e.event, journal::Started);
+                otherLines.append(e.detail);
+            }
+        }
+        QCOMPARE(agentLines, written);
+        QCOMPARE(otherLines, othersWrite ? (QStringList{"0", "1", "2"}) : QStringList());
     }
 
     // What the status column says for each state of a snipe.

@@ -315,7 +315,9 @@ private slots:
         const QString rehearsal = agents.runningFor("a", true);
         QVERIFY(!rehearsal.isEmpty());
         QVERIFY(rehearsal != real);
-        agentSays(*run.desk, clock, "a", journal::Started, rehearsal);
+        agentSays(*run.desk, clock, "a", journal::Started, "rehearsal: " + rehearsal);
+        agentSays(*run.desk, clock, "a", journal::PageLoaded, "rehearsal: Review your bid");
+        agentSays(*run.desk, clock, "a", journal::Failed, "rehearsal: no sign-in form");
         agentSays(*run.desk, clock, "a", journal::Rehearsed, "rehearsal: bid page reached");
         agents.running.remove(rehearsal);
         run.desk->Watch();

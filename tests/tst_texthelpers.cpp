@@ -6,6 +6,35 @@
 class TestTextHelpers : public QObject {
     Q_OBJECT
 private slots:
+    // Long texts for a journal line or a message: cut with an ellipsis, never in the middle
+    // of a character.
+    void cutText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("cut");
+        const QString ellipsis(QChar(0x2026));
+        QTest::newRow("short") << "12.50" << 200 << "12.50";
+        QTest::newRow("empty") << "" << 200 << "";
+        QTest::newRow("exactly the length") << QString(200, 'x') << 200 << QString(200, 'x');
+        QTest::newRow("one more") << QString(201, 'x') << 200 << QString(200, 'x') + ellipsis;
+        QTest::newRow("a megabyte paste")
+            << QString(1 << 20, '9') << 200 << QString(200, '9') + ellipsis;
+        QTest::newRow("not between a surrogate pair")
+            << QStringLiteral("ab\U0001F600cd") << 3 << QStringLiteral("ab") + ellipsis;
+        QTest::newRow("a whole pair at the end")
+            << QStringLiteral("ab\U0001F600cd") << 4 << QStringLiteral("ab\U0001F600") + ellipsis;
+    }
+    void cutText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, length);
+        QFETCH(QString, cut);
+        QCOMPARE(CutText(text, length), cut);
+        if (length == kCutLength)
+            QCOMPARE(CutText(text), cut);
+    }
+
     void scrambleExamples_data()
     {
         QTest::addColumn<QByteArray>("text");
