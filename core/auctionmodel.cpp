@@ -22,7 +22,7 @@ int AuctionModel::rowCount(const QModelIndex &parent) const
 
 int AuctionModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : kColumnCount + 1;
+    return parent.isValid() ? 0 : kColumnCount + 1 + int(m_extraCaptions.size());
 }
 
 QVariant AuctionModel::data(const QModelIndex &index, int role) const
@@ -31,6 +31,8 @@ QVariant AuctionModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const TrackedAuction &auction = m_rows.at(index.row());
     const int column = index.column();
+    if (annotate && (column > kStatusColumn || role == Qt::ForegroundRole))
+        return annotate(auction.auctionId(), column - kStatusColumn - 1, role);
     switch (role) {
     case Qt::DisplayRole:
         if (column == kStatusColumn)
@@ -67,9 +69,10 @@ Qt::ItemFlags AuctionModel::flags(const QModelIndex &index) const
 
 QVariant AuctionModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
-        || section > kStatusColumn)
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0)
         return QVariant();
+    if (section > kStatusColumn)
+        return m_extraCaptions.value(section - kStatusColumn - 1);
     if (section == kStatusColumn)
         return QString::fromLatin1(kStatusColumnSpec.caption);
     return QString::fromLatin1(kColumns[section].caption);
@@ -402,4 +405,18 @@ void AuctionModel::statusChanged(const QString &auctionId)
             emit dataChanged(at, at, {Qt::DisplayRole});
         }
     }
+}
+
+void AuctionModel::setExtraColumns(const QStringList &captions)
+{
+    beginResetModel();
+    m_extraCaptions = captions;
+    endResetModel();
+}
+
+void AuctionModel::annotationChanged(const QString &auctionId)
+{
+    const int row = indexOfCaption(auctionId);
+    if (row >= 0)
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QStringList>
 #include <functional>
 
 class Clock;
@@ -80,6 +81,13 @@ public:
     void setStatusNote(const QString &auctionId, const QString &note);
     QString statusText(int row) const;
 
+    // Columns after the status that are never stored in the grid file: their captions, and
+    // their texts and tooltips (and every column's text colour) from annotate.
+    void setExtraColumns(const QStringList &captions);
+    std::function<QVariant(const QString &auctionId, int extraColumn, int role)> annotate;
+    // What annotate gives for the auction has changed.
+    void annotationChanged(const QString &auctionId);
+
 private:
     void rowChanged(int row, int firstColumn, int lastColumn);
 
@@ -100,4 +108,5 @@ private:
     QHash<QString, QString> m_notes;
     QSet<QString> m_signedIn;  // auctions whose agent has signed in since it started
     double m_clockOffset = 0;
+    QStringList m_extraCaptions;
 };

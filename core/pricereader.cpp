@@ -67,7 +67,10 @@ void PriceReader::requestFinished(const HttpGetResult &result)
     }
     if (!m_toldUnreadable.contains(id)) {
         m_toldUnreadable.insert(id);
-        emit readFailed(id, m_watch.Known(id) ? m_watch.Known(id)->failure
-                                              : QStringLiteral("the item page could not be read"));
+        const QString reason = m_watch.Known(id)
+                                   ? m_watch.Known(id)->failure
+                                   : QStringLiteral("the item page could not be read");
+        emit readFailed(id, reason);
+        emit pageUnreadable(id, reason);
     }
 }

@@ -37,6 +37,8 @@ signals:
     void stateRead(const QString &id, const ItemPageState &state);
     // A read that failed; an unreadable page is told only the first time for each auction.
     void readFailed(const QString &id, const QString &reason);
+    // Besides readFailed: the page came but could not be read, told once for each auction.
+    void pageUnreadable(const QString &id, const QString &reason);
 
 private:
     void requestFinished(const HttpGetResult &result);

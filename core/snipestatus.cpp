@@ -1,5 +1,8 @@
 #include "snipestatus.h"
 
+#include "auctiongroups.h"
+#include "auctionoutcome.h"
+
 #include <cmath>
 
 QString SnipeStatus(const TrackedAuction &row, const journal::Entry *latest, double clockOffset,
@@ -30,8 +33,13 @@ QString SnipeStatus(const TrackedAuction &row, const journal::Entry *latest, dou
             return QStringLiteral("failed: %1").arg(latest->detail);
         if (event == SignInRefused)
             return QStringLiteral("failed: the site refused the sign-in");
+        if (event == Cancelled && latest->detail == auctiongroups::kCalledOffDetail)
+            return QStringLiteral("cancelled: %1").arg(latest->detail);
         if (event == Cancelled)
             return QStringLiteral("cancelled");
+        const QString ended = outcome::StatusOfEntry(*latest);
+        if (!ended.isEmpty())
+            return ended;
         if (event == Rehearsed)
             return QStringLiteral("rehearsal passed: %1").arg(latest->detail);
     }

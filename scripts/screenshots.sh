@@ -9,6 +9,7 @@
 # Needs a built tree (scripts/build.sh) and: xvfb openbox imagemagick xdotool x11-utils.
 #   scripts/screenshots.sh            # writes docs/main-window.png, tips-window.png, agent-window.png,
 #                                     # status-tooltip.png, close-question.png
+#   scripts/screenshots.sh prices     # writes docs/prices-window.png: prices, outcomes, a group
 #   SCREENSHOTS_OUT=/tmp/x scripts/screenshots.sh   # somewhere else
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,17 +48,6 @@ export TMPDIR=$work/tmp
 # The browser refuses to run as root with its sandbox on; this belongs to this script only.
 if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 
-cd "$work"
-"$bin/practice-site" --port "$port" --demo --log "$work/practice-site.log" >/dev/null 2>&1 &
-started+=($!)
-sleep 1
-# The same settings as scripts/demo.sh: every site host at the practice site.
-printf '[main]\r\nebId=demo\r\nofst=30\r\n[site]\r\nsearch=http://127.0.0.1:%s\r\nitem=http://127.0.0.1:%s\r\ntime=http://127.0.0.1:%s\r\nbid=http://127.0.0.1:%s\r\nconkeep=http://127.0.0.1:%s\r\n' \
-  "$port" "$port" "$port" "$port" "$port" >windowscorvane.ini
-chmod 600 windowscorvane.ini
-"$bin/corvane" >"$work/corvane.log" 2>&1 &
-started+=($!)
-
 # The visible window with exactly this caption, waited for up to $2 seconds.
 window() {
   local id
@@ -87,6 +77,51 @@ shot() {
   import -window root -crop "$((w + l + r))x$((h + t + b))+$((x - l))+$((y - t))" +repage "$file"
   echo "screenshots: $file"
 }
+
+# The picture of prices, outcomes and a group: the tracker alone, on files written beforehand.
+if [ "${1:-}" = prices ]; then
+  python3 "$root/scripts/prices-scene.py" "$work"
+  cd "$work"
+  "$bin/corvane" >"$work/corvane.log" 2>&1 &
+  started+=($!)
+  # The start-up window and its report that the site's clock did not answer come first: each
+  # small window of the program is answered with Return until the main window shows.
+  main=
+  for _ in $(seq 120); do
+    for id in $(xdotool search --onlyvisible --name '^Corvane$' 2>/dev/null || true); do
+      width=$(xwininfo -id "$id" | awk -F: '/^ *Width/ {print $2}' | tr -d ' ')
+      if [ "${width:-0}" -ge 600 ]; then
+        main=$id
+      else
+        xdotool windowactivate --sync "$id" key Return 2>/dev/null || true
+      fi
+    done
+    [ -n "$main" ] && break
+    sleep 0.5
+  done
+  [ -n "$main" ] || main=$(window Corvane 1)
+  xdotool windowsize "$main" 1180 330 windowmove "$main" 40 40
+  sleep 2
+  # The status column widened by its header's edge, so that its longest texts show whole.
+  xdotool mousemove --window "$main" 821 34 mousedown 1 sleep 0.3 \
+    mousemove --window "$main" 961 34 sleep 0.3 mouseup 1
+  sleep 1
+  # The lost auction's row selected: its text in the style's highlight colours.
+  xdotool mousemove --window "$main" 200 78 click 1
+  shot "$main" "$out/prices-window.png"
+  exit 0
+fi
+
+cd "$work"
+"$bin/practice-site" --port "$port" --demo --log "$work/practice-site.log" >/dev/null 2>&1 &
+started+=($!)
+sleep 1
+# The same settings as scripts/demo.sh: every site host at the practice site.
+printf '[main]\r\nebId=demo\r\nofst=30\r\n[site]\r\nsearch=http://127.0.0.1:%s\r\nitem=http://127.0.0.1:%s\r\ntime=http://127.0.0.1:%s\r\nbid=http://127.0.0.1:%s\r\nconkeep=http://127.0.0.1:%s\r\n' \
+  "$port" "$port" "$port" "$port" "$port" >windowscorvane.ini
+chmod 600 windowscorvane.ini
+"$bin/corvane" >"$work/corvane.log" 2>&1 &
+started+=($!)
 
 # A click at a place of the main window's client area.
 click() {

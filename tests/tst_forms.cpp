@@ -139,6 +139,7 @@ private slots:
                                    "DeleteChecked1",
                                    "DeleteAll1",
                                    "DeleteEnded1",
+                                   "GroupSelected1",
                                    "N2",
                                    "Help1"};
         const QStringList texts = {"Change Bid Amount For Selected",
@@ -152,10 +153,11 @@ private slots:
                                    "Delete Checked",
                                    "Delete All",
                                    "Delete Ended",
+                                   "Group…",
                                    "",
                                    "Help"};
-        const QStringList keys = {"Ctrl+B", "Ctrl+V", "Ctrl+R", "Ctrl+L", "", "",  "",
-                                  "",       "",       "",       "",       "", "F1"};
+        const QStringList keys = {"Ctrl+B", "Ctrl+V", "Ctrl+R", "Ctrl+L", "",       "", "",
+                                  "",       "",       "",       "",       "Ctrl+G", "", "F1"};
         QCOMPARE(w.pmGd->objectName(), QStringLiteral("pmGd"));
         const QList<QAction *> actions = w.pmGd->actions();
         QCOMPARE(actions.size(), names.size());

@@ -26,8 +26,13 @@ double at(double second)
 struct Heard {
     QList<QPair<QString, ItemPageState>> read;
     QList<QPair<QString, QString>> failed;
+    QList<QPair<QString, QString>> unreadable;
     explicit Heard(PriceReader &reader)
     {
+        QObject::connect(&reader, &PriceReader::pageUnreadable, &reader,
+                         [this](const QString &id, const QString &why) {
+                             unreadable.append({id, why});
+                         });
         QObject::connect(&reader, &PriceReader::stateRead, &reader,
                          [this](const QString &id, const ItemPageState &s) {
                              read.append({id, s});
@@ -129,6 +134,7 @@ private slots:
             QVERIFY(known->lastReadFailed);
             QCOMPARE(known->state, running);  // the last price stays
             QCOMPARE(known->readAt, at(0));
+            QVERIFY(heard.unreadable.isEmpty());  // asked again, not news
             QTRY_VERIFY_WITH_TIMEOUT(!reader.watch().InFlight(), 10000);
             clock.now = at(second + 29);
             reader.turn();
@@ -167,6 +173,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(heard.read.size(), 1, 10000);
         QCOMPARE(heard.failed.size(), 1);
         QVERIFY(heard.read.first().second.stage == Stage::Running);
+        // The unreadable page, and only it, was news.
+        QCOMPARE(heard.unreadable, heard.failed);
     }
 
     void oneAtATimeTwoSecondsApart()

@@ -2,6 +2,7 @@
 
 #include "auctionmodel.h"
 #include "auctionview.h"
+#include "auctionwatch.h"
 #include "browser.h"
 #include "clockline.h"
 #include "datetime.h"
@@ -12,6 +13,8 @@
 #include "helplinks.h"
 #include "inifile.h"
 #include "itemtitle.h"
+#include "pricecolumns.h"
+#include "pricereader.h"
 #include "scheduler.h"
 #include "settings.h"
 #include "tipswindow.h"
@@ -92,6 +95,7 @@ TfrmMn::TfrmMn(Browser *browser, const Environment &environment, QWidget *parent
         ReadJournal();
         // Late by more than a few seconds: the computer slept or the process was stopped, and
         // a snipe may have fallen due meanwhile.
+        Watch->Sync(clockOffset);
         if (Desk->CameLate())
             tmrTimer();
         CheckSnipesAtRisk();
@@ -115,6 +119,8 @@ TfrmMn::~TfrmMn()
     // The focus leaves the window while QWidget's destructor closes it, when this object is no
     // longer a TfrmMn: the focus handler must not run then.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    // The grid may still be drawn while the window's children go, after the watch has gone.
+    Auctions->annotate = nullptr;
     m_env.wakefulness->unavailable = nullptr;
     m_env.wakefulness->Release();
     qApp->removeEventFilter(this);
@@ -125,9 +131,11 @@ TfrmMn::~TfrmMn()
 void TfrmMn::buildGridView()
 {
     Auctions = new AuctionModel(this);
+    Auctions->setExtraColumns(PriceAndGroupCaptions());
     Auctions->setObjectName(QStringLiteral("Auctions"));
     SetUpAuctionView(Grid, Auctions);
     wireDesk();
+    wireAuctionWatch();
     btnCalcTmRmng->hide();
     connect(btnCalcTmRmng, &QPushButton::clicked, this,
             [this] { guarded([this] { btnCalcTmRmngClick(); }); });
@@ -157,6 +165,8 @@ void TfrmMn::buildGridView()
     N1 = pmGd->findChild<QAction *>(QStringLiteral("N1"));
     N3 = pmGd->findChild<QAction *>(QStringLiteral("N3"));
     N2 = pmGd->findChild<QAction *>(QStringLiteral("N2"));
+    pmGd->insertAction(N2, GroupSelected1);
+    Grid->addAction(GroupSelected1);
 }
 
 void TfrmMn::wireDesk()
@@ -164,8 +174,11 @@ void TfrmMn::wireDesk()
     Desk = std::make_unique<SnipeDesk>(*Auctions, *m_env.clock, *m_env.agents);
     Desk->notice = [this](const QString &cause, const QString &text) { NoticeOnce(cause, text); };
     Desk->alert = [this](const QString &id, const QString &note) {
-        Auctions->setStatusNote(id, note);
         const int row = Auctions->indexOfCaption(id);
+        // A snipe held back at every check is told once.
+        if (row >= 0 && Auctions->statusText(row) == note)
+            return;
+        Auctions->setStatusNote(id, note);
         const QString name = row >= 0 ? Auctions->row(row).shownName(true) : QString();
         m_env.notifications->Notify(name.isEmpty() || note.contains(Auctions->row(row).shownName())
                                         ? note
@@ -305,6 +318,7 @@ void TfrmMn::FormShow()
         Auctions->setClockOffset(clockOffset);
         const QList<journal::Entry> written = m_journal.Poll();
         Auctions->applyJournal(written);
+        StartAuctionWatch(written);
         const journal::Entry *lastClock = nullptr;
         for (const journal::Entry &entry : written) {
             if (entry.event == journal::ClockMeasured)
@@ -421,6 +435,7 @@ void TfrmMn::closeEvent(QCloseEvent *event)
 void TfrmMn::FormClose()
 {
     SaveLayout();
+    Watch->SavePrices();
     try {
         SaveGrid();
     } catch (const std::exception &e) {
@@ -550,8 +565,10 @@ void TfrmMn::ReadJournal()
         }
         Desk->Journal({entry});
         Auctions->applyJournal({entry});
+        Watch->Journal({entry});
         const bool news = entry.event == journal::Confirmed || entry.event == journal::Failed
-                          || entry.event == journal::SignInRefused;
+                          || entry.event == journal::SignInRefused || entry.event == journal::Won
+                          || entry.event == journal::Lost;
         const int row = Auctions->indexOfCaption(entry.auctionId);
         if (!news || row < 0)
             continue;

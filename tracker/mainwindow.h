@@ -14,6 +14,8 @@
 #include <memory>
 
 class AuctionModel;
+class AuctionWatch;
+class PriceReader;
 class TrackedAuction;
 class Browser;
 class FileError;
@@ -66,6 +68,13 @@ public:
     QTimer *tmr = nullptr;  // 60000 ms, off until FormShow
     // The launches: every agent the tracker starts, adopts, watches and tells of a change.
     std::unique_ptr<SnipeDesk> Desk;
+    // Prices, outcomes and groups: the item pages read over HTTP, and what follows from them.
+    std::unique_ptr<PriceReader> Prices;
+    std::unique_ptr<AuctionWatch> Watch;
+    QAction *GroupSelected1 = nullptr;  // "Group…", Ctrl+G
+    void GroupSelected1Click();
+    // At start-up: the journal read so far, the files of prices and groups, the first reads.
+    void StartAuctionWatch(const QList<journal::Entry> &written);
     // Reads what the agents have written to the bid journal since the last time, once a
     // second, into the grid's status column; tells the user of bids sent and snipes failed.
     void ReadJournal();
@@ -188,6 +197,8 @@ private:
     DeleteUndo m_undo;
     bool m_closeAnswered = false;
     bool m_closeAsked = false;
+    // The price and group columns, the launch question and the "Group…" command.
+    void wireAuctionWatch();
 
     // Window size and place, and the grid's column widths, kept between runs.
     void RestoreLayout();

@@ -1,0 +1,312 @@
+#include "auctionwatch.h"
+
+#include "auctionmodel.h"
+#include "clock.h"
+#include "datetime.h"
+#include "errors.h"
+#include "gridfile.h"
+#include "trackedauction.h"
+
+#include <QFileInfo>
+
+namespace {
+
+bool isOutcome(const QString &event)
+{
+    return event == journal::Won || event == journal::Lost || event == journal::Unsold;
+}
+
+}  // namespace
+
+AuctionWatch::AuctionWatch(AuctionModel &auctions, PriceWatch &prices, const Clock &clock)
+    : m_auctions(auctions), m_prices(prices), m_clock(clock)
+{
+    write = [](const journal::Entry &entry) {
+        QString error;
+        if (!journal::Append(journal::kFileName, entry, &error))
+            throw FileError(error);
+    };
+}
+
+void AuctionWatch::tell(const QString &cause, const QString &text) const
+{
+    if (notice)
+        notice(cause, text);
+}
+
+void AuctionWatch::LoadFiles()
+{
+    QStringList problems;
+    try {
+        m_prices.Load(pricewatch::kFileName, &problems);
+    } catch (const FileError &e) {
+        problems.append(e.message());
+    }
+    if (!problems.isEmpty())
+        tell(QStringLiteral("prices"),
+             QStringLiteral("Some last known prices could not be read from \"%1\": %2\n"
+                            "They are read again from the site.")
+                 .arg(pricewatch::kFileName, problems.join(QStringLiteral("; "))));
+    try {
+        m_groups = AuctionGroups::Load(auctiongroups::kFileName);
+    } catch (const FileError &e) {
+        // Saving the groups later must not write over what the user may still need.
+        const QString kept = KeepUnreadableGridFile(auctiongroups::kFileName);
+        m_groups = AuctionGroups();
+        tell(QStringLiteral("groups"),
+             QStringLiteral("The groups could not be read from \"%1\": %2\n%3\nUntil the groups "
+                            "are set again, their snipes run as if ungrouped.")
+                 .arg(auctiongroups::kFileName, e.message(),
+                      kept.isEmpty()
+                          ? QStringLiteral("The file could not be moved aside either.")
+                          : QStringLiteral("The file has been kept as \"%1\".").arg(kept)));
+    }
+}
+
+void AuctionWatch::SavePrices()
+{
+    try {
+        m_prices.Save(pricewatch::kFileName);
+    } catch (const FileError &e) {
+        tell(QStringLiteral("prices-save"),
+             QStringLiteral("The last known prices could not be saved to \"%1\": %2")
+                 .arg(pricewatch::kFileName, e.message()));
+    }
+}
+
+void AuctionWatch::Sync(double clockOffset)
+{
+    m_clockOffset = clockOffset;
+    QSet<QString> present;
+    bool groupsChanged = false;
+    for (const TrackedAuction &row : m_auctions.rows()) {
+        const QString &id = row.auctionId();
+        present.insert(id);
+        double end = 0;
+        if (!row.endMoment(&end))
+            continue;
+        double amount = 0;
+        double launch = 0;
+        if (!(row.amount(&amount) && amount > 0 && row.subItem(col::HasLaunched) != text::Yes
+              && row.launchMoment(&launch)))
+            launch = 0;
+        m_prices.Track(id, end + clockOffset, launch);
+        const QList<journal::Entry> &entries = m_entries[id];
+        if (std::any_of(entries.cbegin(), entries.cend(),
+                        [](const journal::Entry &e) { return isOutcome(e.event); })) {
+            m_prices.SetDecided(id);
+        }
+    }
+    // Auctions that have left the grid leave their groups and the price watch.
+    QStringList gone;
+    for (const QString &id : std::as_const(m_synced)) {
+        if (!present.contains(id))
+            gone.append(id);
+    }
+    m_synced = present;
+    for (const QString &id : std::as_const(gone)) {
+        m_prices.Untrack(id);
+        if (!m_groups.GroupOf(id).isEmpty()) {
+            m_groups.Remove(id);
+            groupsChanged = true;
+        }
+        m_entries.remove(id);
+    }
+    if (groupsChanged) {
+        try {
+            m_groups.Save(auctiongroups::kFileName);
+        } catch (const FileError &e) {
+            tell(QStringLiteral("groups-save"), e.message());
+        }
+    }
+}
+
+void AuctionWatch::Journal(const QList<journal::Entry> &entries)
+{
+    bool groupNews = false;
+    for (const journal::Entry &entry : entries) {
+        m_entries[entry.auctionId].append(entry);
+        if (isOutcome(entry.event))
+            m_prices.SetDecided(entry.auctionId);
+        if (entry.event == journal::Won)
+            groupWon(entry.auctionId);
+        if (!m_groups.GroupOf(entry.auctionId).isEmpty()
+            && stateOf(entry.auctionId) == MemberState::NotWon)
+            groupNews = true;
+    }
+    if (groupNews && recheck)
+        recheck();
+}
+
+void AuctionWatch::StateRead(const QString &auctionId, const ItemPageState &state)
+{
+    if (!state.ended() || m_outcomeWritten.contains(auctionId))
+        return;
+    const int row = m_auctions.indexOfCaption(auctionId);
+    if (row < 0)
+        return;
+    const std::optional<outcome::AuctionOutcome> result =
+        outcome::OutcomeOf(state, userId ? userId() : QString());
+    if (!result)
+        return;
+    m_outcomeWritten.insert(auctionId);
+    m_prices.SetDecided(auctionId);
+    try {
+        write(outcome::OutcomeEntry(*result, m_clock.Now(), auctionId,
+                                    m_auctions.row(row).subItem(col::Amount)));
+    } catch (const FileError &e) {
+        tell(QStringLiteral("journal:") + e.message(),
+             QStringLiteral("How %1 ended could not be written to the journal: %2")
+                 .arg(m_auctions.row(row).shownName(), e.message()));
+    }
+}
+
+MemberState AuctionWatch::stateOf(const QString &auctionId) const
+{
+    if (m_calledOff.contains(auctionId))
+        return MemberState::NotWon;
+    return MemberStateFromJournal(m_entries.value(auctionId));
+}
+
+QList<GroupMember> AuctionWatch::membersOf(const QString &group) const
+{
+    QList<GroupMember> members;
+    for (const QString &id : m_groups.Members(group)) {
+        const int row = m_auctions.indexOfCaption(id);
+        if (row < 0)
+            continue;
+        const TrackedAuction &auction = m_auctions.row(row);
+        GroupMember m;
+        m.id = id;
+        double end = 0;
+        if (!auction.bidMoment(&m.bidMoment) || !auction.endMoment(&end))
+            continue;
+        m.end = end + m_clockOffset;
+        m.state = stateOf(id);
+        members.append(m);
+    }
+    return members;
+}
+
+void AuctionWatch::groupWon(const QString &winner)
+{
+    const QString group = m_groups.GroupOf(winner);
+    if (group.isEmpty())
+        return;
+    const QList<GroupMember> members = membersOf(group);
+    for (const GroupMember &m : members) {
+        if (m.id == winner || Judge(members, m.id).kind != GroupVerdict::CallOff)
+            continue;
+        m_calledOff.insert(m.id);
+        const int row = m_auctions.indexOfCaption(m.id);
+        // A running agent writes its own "cancelled" when it reads the zero amount.
+        if (m.state == MemberState::Waiting) {
+            try {
+                write({m_clock.Now(), m.id, m_auctions.row(row).subItem(col::Amount),
+                       journal::Cancelled, auctiongroups::kCalledOffDetail});
+            } catch (const FileError &e) {
+                tell(QStringLiteral("journal:") + e.message(), e.message());
+            }
+        }
+        if (callOff)
+            callOff(m.id);
+    }
+}
+
+std::optional<QString> AuctionWatch::MayLaunch(const TrackedAuction &row)
+{
+    const QString &id = row.auctionId();
+    const QString group = m_groups.GroupOf(id);
+    if (m_calledOff.contains(id))
+        return QStringLiteral("cancelled: %1").arg(auctiongroups::kCalledOffDetail);
+    if (!group.isEmpty()) {
+        const QList<GroupMember> members = membersOf(group);
+        const GroupVerdict verdict = Judge(members, id);
+        if (verdict.kind == GroupVerdict::Wait) {
+            const int earlier = m_auctions.indexOfCaption(verdict.waitFor);
+            return QStringLiteral("waiting for the outcome of %1")
+                .arg(earlier >= 0 ? m_auctions.row(earlier).shownName() : verdict.waitFor);
+        }
+        if (verdict.kind == GroupVerdict::CallOff) {
+            for (const GroupMember &m : members) {
+                if (m.state == MemberState::Won)
+                    groupWon(m.id);
+            }
+            return QStringLiteral("cancelled: %1").arg(auctiongroups::kCalledOffDetail);
+        }
+    }
+    const KnownPrice *known = m_prices.Known(id);
+    Cents amount = 0;
+    if (!known || !m_prices.LaunchReadDone(id) || known->state.stage != Stage::Running
+        || !ParseMoney(row.subItem(col::Amount), &amount)
+        || !outcome::SnipeIsHopeless(known->state.price, amount, known->state.bids))
+        return std::nullopt;
+    const QString amountText = row.subItem(col::Amount);
+    if (m_skippedAt.value(id) != amountText) {
+        m_skippedAt.insert(id, amountText);
+        try {
+            write(outcome::SkippedEntry(m_clock.Now(), id, amountText, known->state.price, amount));
+        } catch (const FileError &e) {
+            tell(QStringLiteral("journal:") + e.message(), e.message());
+        }
+    }
+    return outcome::SkippedStatus(known->state.price, amount);
+}
+
+QStringList AuctionWatch::SetGroup(const QStringList &ids, const QString &name)
+{
+    m_groups.SetGroup(ids, name);
+    m_groups.Save(auctiongroups::kFileName);
+    const QString group = ids.isEmpty() ? QString() : m_groups.GroupOf(ids.first());
+    if (group.isEmpty())
+        return {};
+    QStringList messages;
+    const QList<GroupMember> members = membersOf(group);
+    for (const TooClose &close :
+         TooCloseToWait(members, auctionwatch::kLeastLeadSeconds * kOneSecond)) {
+        const int later = m_auctions.indexOfCaption(close.member);
+        const int earlier = m_auctions.indexOfCaption(close.earlier);
+        messages.append(
+            QStringLiteral("%1 ends too soon after %2 to wait for its outcome: both snipes of "
+                           "the group \"%3\" may bid, and both may be won.")
+                .arg(m_auctions.row(later).shownName(true), m_auctions.row(earlier).shownName(),
+                     group));
+    }
+    return messages;
+}
+
+QString AuctionWatch::PriceText(const QString &auctionId) const
+{
+    const KnownPrice *known = m_prices.Known(auctionId);
+    if (!known || known->state.stage == Stage::Unreadable)
+        return QString();
+    return QStringLiteral("%1 (%2)").arg(MoneyText(known->state.price)).arg(known->state.bids);
+}
+
+QString AuctionWatch::PriceTip(const QString &auctionId) const
+{
+    const KnownPrice *known = m_prices.Known(auctionId);
+    if (!known || !known->lastReadFailed)
+        return QString();
+    if (known->state.stage == Stage::Unreadable)
+        return QStringLiteral("The price could not be read: %1").arg(known->failure);
+    return QStringLiteral("The last read failed (%1); the price shown was read at %2.")
+        .arg(known->failure, FromDateTime(known->readAt).toString(QStringLiteral("HH:mm:ss")));
+}
+
+AuctionWatch::Shade AuctionWatch::ShadeOf(const QString &auctionId) const
+{
+    const QList<journal::Entry> entries = m_entries.value(auctionId);
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+        if (it->event == journal::Won)
+            return Shade::Won;
+        if (it->event == journal::Lost || it->event == journal::Skipped)
+            return Shade::Lost;
+        if (it->event == journal::Unsold
+            || (it->event == journal::Cancelled && it->detail == auctiongroups::kCalledOffDetail))
+            return Shade::NotSold;
+        if (it->event == journal::Started)
+            return Shade::None;
+    }
+    return Shade::None;
+}

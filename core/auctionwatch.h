@@ -1,0 +1,89 @@
+#pragma once
+// What the tracker does with the prices it reads: the outcome of each ended auction written to
+// the journal, the snipe the price has already passed held back, and the groups of which one
+// auction is to be won, whose members wait for each other and are called off once one is won.
+// Fed by the journal, the price reads and the grid's rows; answers the launch question.
+#include "auctiongroups.h"
+#include "auctionoutcome.h"
+#include "journal.h"
+#include "pricewatch.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class AuctionModel;
+class Clock;
+class TrackedAuction;
+
+namespace auctionwatch {
+// The least time an agent needs between its launch and its bid: a member launched later than
+// its launch moment, once the earlier outcome is known, still bids if it has this much.
+constexpr int kLeastLeadSeconds = 120;
+}  // namespace auctionwatch
+
+class AuctionWatch {
+public:
+    AuctionWatch(AuctionModel &auctions, PriceWatch &prices, const Clock &clock);
+
+    // The user id the site masks as the high bidder.
+    std::function<QString()> userId;
+    // Adds a line to the journal; by default to "bids.log" in the working folder. The line comes
+    // back through Journal when the journal is read.
+    std::function<void(const journal::Entry &entry)> write;
+    // Calls off the snipe of a member whose group has been won (its amount made zero).
+    std::function<void(const QString &auctionId)> callOff;
+    // An outcome or a call-off has come: a waiting member may be launched now.
+    std::function<void()> recheck;
+    // A report for the user, once per cause at the caller's choice.
+    std::function<void(const QString &cause, const QString &text)> notice;
+
+    // At start-up: the last known prices and the groups. An unreadable groups file is kept aside
+    // and told; its snipes then run as if ungrouped.
+    void LoadFiles();
+    void SavePrices();
+
+    // The rows as they stand: each watched with its end and launch moments (local), the rows
+    // gone forgotten. Cheap enough for every second.
+    void Sync(double clockOffset);
+    void Journal(const QList<journal::Entry> &entries);
+    // A readable item page: an ended one gives the outcome once.
+    void StateRead(const QString &auctionId, const ItemPageState &state);
+
+    // Whether the row's snipe may be launched now; the reason, for its status, when not.
+    std::optional<QString> MayLaunch(const TrackedAuction &row);
+
+    // Puts the auctions in a group (an empty name takes them out) and saves the groups; the
+    // messages for the user, such as members whose auctions end too close to wait.
+    QStringList SetGroup(const QStringList &ids, const QString &name);
+    QString GroupOf(const QString &auctionId) const { return m_groups.GroupOf(auctionId); }
+    const AuctionGroups &Groups() const { return m_groups; }
+
+    // "23.50 (7)", empty while nothing was read; the tooltip says when the last read failed.
+    QString PriceText(const QString &auctionId) const;
+    QString PriceTip(const QString &auctionId) const;
+
+    enum class Shade { None, Won, Lost, NotSold };
+    Shade ShadeOf(const QString &auctionId) const;
+
+private:
+    QList<GroupMember> membersOf(const QString &group) const;
+    MemberState stateOf(const QString &auctionId) const;
+    void groupWon(const QString &winner);
+    void tell(const QString &cause, const QString &text) const;
+
+    AuctionModel &m_auctions;
+    PriceWatch &m_prices;
+    const Clock &m_clock;
+    AuctionGroups m_groups;
+    double m_clockOffset = 0;
+    QHash<QString, QList<journal::Entry>> m_entries;  // by auction, oldest first
+    QHash<QString, QString> m_skippedAt;              // the amount a skip was written for
+    QSet<QString> m_outcomeWritten;
+    QSet<QString> m_calledOff;
+    QSet<QString> m_synced;  // the rows of the last Sync
+};

@@ -1,0 +1,335 @@
+// What the tracker makes of the prices it reads, without a window: the outcome written once,
+// the hopeless snipe held back until its amount is raised, the members of a group waiting for
+// each other and called off once one is won, the groups file that cannot be read, and the
+// price column's texts.
+#include "auctionmodel.h"
+#include "auctionwatch.h"
+#include "datetime.h"
+#include "gridfile.h"
+#include "snipestatus.h"
+#include "testsupport.h"
+#include "textfile.h"
+
+#include <QtTest>
+
+using namespace testsupport;
+
+Q_DECLARE_METATYPE(ItemPageState)
+
+namespace {
+
+const double kStart = EncodeDateTime(2026, 12, 12, 15, 0, 0, 0);
+
+ItemPageState running(Cents price, int bids)
+{
+    return {Stage::Running, price, bids, bids ? QStringLiteral("r***l") : QString(), Reserve::None};
+}
+
+// The model, the price watch and the watch over them, at kStart, with rows bidding at the
+// given seconds from then.
+struct Desk {
+    ManualClock clock{kStart};
+    AuctionModel model;
+    PriceWatch prices{clock};
+    AuctionWatch watch{model, prices, clock};
+    QList<journal::Entry> written;
+    QStringList calledOff;
+    QStringList notices;
+
+    Desk()
+    {
+        watch.userId = [] { return QStringLiteral("alice"); };
+        watch.write = [this](const journal::Entry &e) { written.append(e); };
+        watch.callOff = [this](const QString &id) { calledOff.append(id); };
+        watch.notice = [this](const QString &, const QString &text) { notices.append(text); };
+    }
+    void add(const QString &id, double bidSecond, const QString &amount = "25.00")
+    {
+        model.append(AuctionRow(id, kStart + bidSecond * kOneSecond)
+                         .amount(amount)
+                         .description("lamp " + id));
+    }
+    // Takes back what was written, as the journal's reader would.
+    void echo()
+    {
+        const QList<journal::Entry> lines = std::exchange(written, {});
+        model.applyJournal(lines);
+        watch.Journal(lines);
+        writtenSoFar += lines;
+    }
+    void line(const QString &id, const QString &event, const QString &detail = {})
+    {
+        const journal::Entry e{clock.now, id, "25.00", event, detail};
+        model.applyJournal({e});
+        watch.Journal({e});
+    }
+    // Reads the item page of id with the reason given, moving the clock on until it is due.
+    bool read(const QString &id, const ItemPageState &state, ReadReason reason)
+    {
+        watch.Sync(0);
+        for (int i = 0; i < 20000; ++i) {
+            const std::optional<PriceWatch::Read> next = prices.Next();
+            if (next) {
+                prices.Finished(next->id,
+                                next->id == id && next->reason == reason ? state : running(100, 1));
+                if (next->id == id && next->reason == reason) {
+                    watch.StateRead(id, state);
+                    return true;
+                }
+            }
+            clock.AdvanceSeconds(1);
+        }
+        return false;
+    }
+    QString status(const QString &id) const { return model.statusText(model.indexOfCaption(id)); }
+    QStringList events() const
+    {
+        QStringList out;
+        for (const journal::Entry &e : writtenSoFar + written)
+            out.append(e.auctionId + ' ' + e.event + ' ' + e.detail);
+        return out;
+    }
+    QList<journal::Entry> writtenSoFar;
+};
+
+}  // namespace
+
+class TestAuctionWatch : public QObject {
+    Q_OBJECT
+private slots:
+    void outcomeWrittenOnce_data()
+    {
+        QTest::addColumn<ItemPageState>("page");
+        QTest::addColumn<QString>("line");  // empty: none
+        QTest::addColumn<QString>("status");
+        QTest::newRow("won") << ItemPageState{Stage::Sold, 2350, 7, "a***e", Reserve::None}
+                             << "A won 23.50"
+                             << "won at 23.50";
+        QTest::newRow("lost") << ItemPageState{Stage::Sold, 3100, 9, "r***l", Reserve::None}
+                              << "A lost 31.00 r***l"
+                              << "lost: went for 31.00, your maximum 25.00";
+        QTest::newRow("reserve not met")
+            << ItemPageState{Stage::ReserveNotMet, 1800, 2, "r***l", Reserve::NotMet}
+            << "A unsold reserve not met"
+            << "not sold: reserve not met";
+        QTest::newRow("no bids") << ItemPageState{Stage::NoBids, 0, 0, {}, Reserve::None}
+                                 << "A unsold no bids"
+                                 << "not sold: no bids";
+        QTest::newRow("still running") << running(2000, 3) << ""
+                                       << "waiting";
+    }
+    void outcomeWrittenOnce()
+    {
+        QFETCH(ItemPageState, page);
+        QFETCH(QString, line);
+        QFETCH(QString, status);
+        Desk d;
+        d.add("A", 3600);
+        QVERIFY(d.read("A", page, ReadReason::New));
+        // The same page read again (another turn of the reader) writes nothing more.
+        d.watch.StateRead("A", page);
+        QCOMPARE(d.events(), line.isEmpty() ? QStringList() : QStringList{line});
+        d.echo();
+        QCOMPARE(d.status("A"), status);
+        QCOMPARE(d.prices.Decided("A"), !line.isEmpty());
+    }
+
+    void hopelessSnipeSkippedUntilRaised_data()
+    {
+        QTest::addColumn<ItemPageState>("page");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("held");  // empty: launched
+        QTest::newRow("price one increment below") << running(2450, 4) << "25.00"
+                                                   << "";
+        QTest::newRow("price less than an increment below")
+            << running(2451, 4) << "25.00"
+            << "outbid before the snipe: price 24.51, your maximum 25.00";
+        QTest::newRow("price above") << running(3100, 9) << "25.00"
+                                     << "outbid before the snipe: price 31.00, your maximum 25.00";
+        QTest::newRow("no bids yet: the start price may be bid") << running(2500, 0) << "25.00"
+                                                                 << "";
+    }
+    void hopelessSnipeSkippedUntilRaised()
+    {
+        QFETCH(ItemPageState, page);
+        QFETCH(QString, amount);
+        QFETCH(QString, held);
+        Desk d;
+        d.add("A", 3600, amount);
+        // Before the launch read nothing holds the snipe back, however high the price.
+        QVERIFY(d.read("A", page, ReadReason::New));
+        QVERIFY(!d.watch.MayLaunch(d.model.row(0)));
+        QVERIFY(d.read("A", page, ReadReason::Launch));
+        const std::optional<QString> why = d.watch.MayLaunch(d.model.row(0));
+        QCOMPARE(why.value_or(QString()), held);
+        // Asked again at the next check: the journal line is not written twice.
+        d.watch.MayLaunch(d.model.row(0));
+        QCOMPARE(d.written.size(), held.isEmpty() ? 0 : 1);
+        if (held.isEmpty())
+            return;
+        QCOMPARE(d.written.first().event, journal::Skipped);
+        d.echo();
+        QCOMPARE(d.status("A"), held);
+        d.model.setSubItem(0, col::Amount, "99.00");
+        QVERIFY(!d.watch.MayLaunch(d.model.row(0)));
+        QVERIFY(d.written.isEmpty());
+    }
+
+    void groupMembersWaitAndAreCalledOff()
+    {
+        TempWorkDir dir;
+        Desk d;
+        // Given out of their order: C bids first, then A, then B.
+        d.add("A", 1200);
+        d.add("B", 1800);
+        d.add("C", 600);
+        d.watch.Sync(0);
+        QVERIFY(d.watch.SetGroup({"A", "B", "C"}, " lamps ").isEmpty());
+        QCOMPARE(d.watch.GroupOf("B"), "lamps");
+        QVERIFY(!d.watch.MayLaunch(d.model.row(2)));
+        QCOMPARE(d.watch.MayLaunch(d.model.row(0)).value_or(QString()),
+                 "waiting for the outcome of lamp C");
+        QCOMPARE(d.watch.MayLaunch(d.model.row(1)).value_or(QString()),
+                 "waiting for the outcome of lamp C");
+        // C lost: A goes, B waits for A.
+        d.line("C", journal::Started);
+        d.line("C", journal::Confirmed);
+        d.line("C", journal::Lost, "31.00 r***l");
+        QVERIFY(!d.watch.MayLaunch(d.model.row(0)));
+        QCOMPARE(d.watch.MayLaunch(d.model.row(1)).value_or(QString()),
+                 "waiting for the outcome of lamp A");
+        // A won: B, still waiting, is called off with a line of its own and never launched.
+        d.line("A", journal::Started);
+        d.line("A", journal::Confirmed);
+        d.line("A", journal::Won, "24.00");
+        QCOMPARE(d.calledOff, QStringList{"B"});
+        QCOMPARE(d.events(), QStringList{"B cancelled group won"});
+        d.echo();
+        QCOMPARE(d.status("B"), "cancelled: group won");
+        QCOMPARE(d.watch.MayLaunch(d.model.row(1)).value_or(QString()), "cancelled: group won");
+        QCOMPARE(d.watch.ShadeOf("A"), AuctionWatch::Shade::Won);
+        QCOMPARE(d.watch.ShadeOf("C"), AuctionWatch::Shade::Lost);
+        QCOMPARE(d.watch.ShadeOf("B"), AuctionWatch::Shade::NotSold);
+        // The groups file holds the three, and a deleted row leaves its group.
+        QCOMPARE(AuctionGroups::Load().Members("lamps").size(), 3);
+        d.model.removeAuction(1);
+        d.watch.Sync(0);
+        QCOMPARE(AuctionGroups::Load().GroupOf("B"), QString());
+    }
+
+    void groupWonCallsOffRunningButNotConfirmed_data()
+    {
+        QTest::addColumn<QStringList>("otherEvents");
+        QTest::addColumn<bool>("calledOff");
+        QTest::addColumn<bool>("lineWritten");  // only for one whose agent never started
+        QTest::newRow("running") << QStringList{"started", "signed-in"} << true << false;
+        QTest::newRow("confirmed") << QStringList{"started", "confirmed"} << false << false;
+        QTest::newRow("waiting") << QStringList{} << true << true;
+        QTest::newRow("failed before") << QStringList{"started", "failed"} << false << false;
+    }
+    void groupWonCallsOffRunningButNotConfirmed()
+    {
+        QFETCH(QStringList, otherEvents);
+        QFETCH(bool, calledOff);
+        QFETCH(bool, lineWritten);
+        TempWorkDir dir;
+        Desk d;
+        d.add("A", 600);
+        d.add("B", 700);
+        d.watch.Sync(0);
+        d.watch.SetGroup({"A", "B"}, "pens");
+        for (const QString &event : std::as_const(otherEvents))
+            d.line("B", event);
+        d.line("A", journal::Won, "24.00");
+        QCOMPARE(d.calledOff, calledOff ? QStringList{"B"} : QStringList());
+        QCOMPARE(d.written.size(), lineWritten ? 1 : 0);
+    }
+
+    void membersTooCloseAreToldWhenGrouped()
+    {
+        TempWorkDir dir;
+        Desk d;
+        d.add("A", 600);
+        d.add("B", 600 + 60);  // ends a minute after A: B cannot wait for A's outcome
+        d.add("C", 600 + 240);
+        d.watch.Sync(0);
+        const QStringList told = d.watch.SetGroup({"A", "B", "C"}, "clocks");
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith("lamp B ends too soon after lamp A"),
+                 qPrintable(told.first()));
+        QVERIFY(d.watch.SetGroup({"A", "B", "C"}, "").isEmpty());
+        QCOMPARE(d.watch.GroupOf("A"), QString());
+    }
+
+    void unreadableGroupsFileKeptAsideAndUngrouped()
+    {
+        TempWorkDir dir;
+        WriteWholeFile(auctiongroups::kFileName, "A\tlamps\nnot a line\n");
+        Desk d;
+        d.add("A", 600);
+        d.add("B", 700);
+        d.watch.LoadFiles();
+        QCOMPARE(d.notices.size(), 1);
+        QVERIFY2(d.notices.first().contains("groups.txt"), qPrintable(d.notices.first()));
+        QVERIFY(!QFileInfo::exists(auctiongroups::kFileName));
+        QVERIFY(QFileInfo::exists("groups.txt.unreadable"));
+        d.watch.Sync(0);
+        QVERIFY(!d.watch.MayLaunch(d.model.row(1)));
+    }
+
+    // The price and group columns are shown after the status and never reach the grid file.
+    void extraColumnsNeverStored()
+    {
+        TempWorkDir dir;
+        Desk d;
+        d.model.setExtraColumns({"price", "group"});
+        d.model.annotate = [&](const QString &id, int column, int role) -> QVariant {
+            if (role != Qt::DisplayRole)
+                return QVariant();
+            return column == 0 ? d.watch.PriceText(id) : d.watch.GroupOf(id);
+        };
+        d.add("A", 3600);
+        const QByteArray before = GridFileBytes(d.model.gridRows());
+        QVERIFY(d.read("A", running(2350, 7), ReadReason::New));
+        d.watch.SetGroup({"A"}, "lamps");
+        const int price = trackedauction::kStatusColumn + 1;
+        QCOMPARE(d.model.columnCount(), price + 2);
+        QCOMPARE(d.model.headerData(price + 1, Qt::Horizontal).toString(), "group");
+        QCOMPARE(d.model.data(d.model.index(0, price)).toString(), "23.50 (7)");
+        QCOMPARE(d.model.data(d.model.index(0, price + 1)).toString(), "lamps");
+        QCOMPARE(GridFileBytes(d.model.gridRows()), before);
+    }
+
+    void priceColumnAndItsTooltip()
+    {
+        TempWorkDir dir;
+        Desk d;
+        d.add("A", 3600);
+        d.watch.Sync(0);
+        QCOMPARE(d.watch.PriceText("A"), QString());
+        QVERIFY(d.read("A", running(2350, 7), ReadReason::New));
+        QCOMPARE(d.watch.PriceText("A"), "23.50 (7)");
+        QCOMPARE(d.watch.PriceTip("A"), QString());
+        // A failed read keeps the price and says so.
+        std::optional<PriceWatch::Read> next;
+        for (int i = 0; i < 20000 && !next; ++i) {
+            d.clock.AdvanceSeconds(1);
+            next = d.prices.Next();
+        }
+        QVERIFY(next && next->id == "A");
+        d.prices.Failed("A", "the site did not answer");
+        QCOMPARE(d.watch.PriceText("A"), "23.50 (7)");
+        QVERIFY2(d.watch.PriceTip("A").contains("the site did not answer"),
+                 qPrintable(d.watch.PriceTip("A")));
+        // And the last price survives a restart.
+        d.watch.SavePrices();
+        Desk again;
+        again.add("A", 3600);
+        again.watch.LoadFiles();
+        again.watch.Sync(0);
+        QCOMPARE(again.watch.PriceText("A"), "23.50 (7)");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAuctionWatch)
+#include "tst_auctionwatch.moc"
