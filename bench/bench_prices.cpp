@@ -14,20 +14,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 using namespace testsupport;
 
 namespace {
 
 const int kRows = 500;
-
-double processCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 // Ends spread over two days, so that some are read every quarter of an hour and some not yet.
 double endOf(int row, double now)

@@ -19,20 +19,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 using namespace testsupport;
 
 namespace {
 
 const int kRows = 500;
-
-double processCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 QString idOf(int row)
 {

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <sys/types.h>
 #include <vector>
 
@@ -169,6 +170,13 @@ bool runEventsFor(qint64 ms, const std::function<bool()> &done, int poll)
         loop.exec();
     }
     return done && done();
+}
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 double medianMs(int runs, const std::function<void()> &run, const std::function<void()> &prepare)

@@ -121,5 +121,7 @@ double medianMs(int runs, const std::function<void()> &run,
                 const std::function<void()> &prepare = {});
 // Prints a benchmark's figure beside its target; true when the target is met.
 bool reportFigure(const char *what, double ms, double targetMs);
+// The processor time this process has used so far, in seconds, for idle-load figures.
+double processCpuSeconds();
 
 }  // namespace testsupport
