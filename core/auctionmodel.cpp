@@ -114,6 +114,8 @@ void AuctionModel::setSubItem(int row, int n, const QString &text)
     if (newAmount)
         clearNews(m_rows.at(row).auctionId());  // the row's status is told changed below
     rowChanged(row, n + 1, n + 1);
+    if (newAmount)
+        emit startedAfresh(m_rows.at(row).auctionId(), QStringLiteral("new amount"));
 }
 
 void AuctionModel::setChecked(int row, bool checked)
@@ -132,22 +134,6 @@ int AuctionModel::indexOfCaption(const QString &caption) const
             return i;
     }
     return -1;
-}
-
-void AuctionModel::removeRowsWhere(const std::function<bool(const TrackedAuction &)> &test)
-{
-    // From the end, so that the indices still to be looked at stay valid; the result is the
-    // same as starting the scan again after every deletion.
-    for (int i = count() - 1; i >= 0; --i) {
-        if (!test(m_rows.at(i)))
-            continue;
-        const QString id = m_rows.at(i).auctionId();
-        beginRemoveRows(QModelIndex(), i, i);
-        m_rows.removeAt(i);
-        endRemoveRows();
-        if (indexOfCaption(id) < 0)
-            forget(id);
-    }
 }
 
 void AuctionModel::removeAuction(int row)
@@ -230,6 +216,10 @@ void AuctionModel::applyJournal(const QList<journal::Entry> &entries)
             continue;
         m_notes.remove(entry.auctionId);
         changed.insert(entry.auctionId);
+        if (entry.event == journal::Afresh) {
+            clearNews(entry.auctionId);
+            continue;
+        }
         if (isRehearsalLine(entry)) {
             // A "started" just before, of no launch of this run, was the rehearsal's own
             // (read back at a start, before the launches are known).
@@ -293,10 +283,11 @@ void AuctionModel::noteRehearsal(const QString &auctionId, const QString &jobFil
     statusChanged(auctionId);
 }
 
-void AuctionModel::startAfresh(const QString &auctionId)
+void AuctionModel::startAfresh(const QString &auctionId, const QString &why)
 {
     clearNews(auctionId);
     statusChanged(auctionId);
+    emit startedAfresh(auctionId, why);
 }
 
 void AuctionModel::clearNews(const QString &auctionId)

@@ -39,8 +39,6 @@ public:
     void setChecked(int row, bool checked);
     // 0-based index of the first row whose auction id equals the text exactly, -1 when none.
     int indexOfCaption(const QString &caption) const;
-    // Removes the rows the test picks; the others keep their order.
-    void removeRowsWhere(const std::function<bool(const TrackedAuction &)> &test);
     void clear();
     // One row out, or back in at a place (the end when past it); returns where it went.
     void removeAuction(int row);
@@ -65,8 +63,9 @@ public:
     // The launch of a rehearsal: its lines tell how the rehearsal went, never the real snipe.
     void noteRehearsal(const QString &auctionId, const QString &jobFile);
     // A new amount, a new add or a new password: the news of the snipe before no longer holds.
-    // An agent that works for the auction now keeps its news.
-    void startAfresh(const QString &auctionId);
+    // An agent that works for the auction now keeps its news. Told by startedAfresh, so that
+    // the journal keeps it across a restart; a journal line "afresh" does the same when read.
+    void startAfresh(const QString &auctionId, const QString &why);
     void setClockOffset(double clockOffset);
     // With a clock, the status tells the time left to the second in the last ten minutes, and
     // each row's tooltip the full status, the exact end and the time left.
@@ -87,6 +86,9 @@ public:
     std::function<QVariant(const QString &auctionId, int extraColumn, int role)> annotate;
     // What annotate gives for the auction has changed.
     void annotationChanged(const QString &auctionId);
+
+signals:
+    void startedAfresh(const QString &auctionId, const QString &why);
 
 private:
     void rowChanged(int row, int firstColumn, int lastColumn);

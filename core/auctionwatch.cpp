@@ -199,17 +199,20 @@ void AuctionWatch::groupWon(const QString &winner)
             continue;
         m_calledOff.insert(m.id);
         const int row = m_auctions.indexOfCaption(m.id);
-        // A running agent writes its own "cancelled" when it reads the zero amount.
+        const QString amount = row >= 0 ? m_auctions.row(row).subItem(col::Amount) : QString();
+        // The zero first: the journal's "cancelled" must come after the new amount's line,
+        // or a restart would read the snipe as started afresh. A running agent writes its own
+        // "cancelled" when it reads the zero amount.
+        if (callOff)
+            callOff(m.id);
         if (m.state == MemberState::Waiting) {
             try {
-                write({m_clock.Now(), m.id, m_auctions.row(row).subItem(col::Amount),
-                       journal::Cancelled, auctiongroups::kCalledOffDetail});
+                write({m_clock.Now(), m.id, amount, journal::Cancelled,
+                       auctiongroups::kCalledOffDetail});
             } catch (const FileError &e) {
                 tell(QStringLiteral("journal:") + e.message(), e.message());
             }
         }
-        if (callOff)
-            callOff(m.id);
     }
 }
 

@@ -24,6 +24,8 @@ inline const QString Cancelled = QStringLiteral("cancelled");
 inline const QString Failed = QStringLiteral("failed");
 inline const QString Rehearsed = QStringLiteral("rehearsed");
 inline const QString Restarted = QStringLiteral("restarted");  // by the tracker, for a lost agent
+// By the tracker: a new amount, add or password; the auction's news before it no longer holds.
+inline const QString Afresh = QStringLiteral("afresh");
 inline const QString ClockMeasured = QStringLiteral("clock");
 inline const QString Won = QStringLiteral("won");
 inline const QString Lost = QStringLiteral("lost");

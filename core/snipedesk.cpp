@@ -3,6 +3,7 @@
 #include "auctionmodel.h"
 #include "clock.h"
 #include "datetime.h"
+#include "deleteundo.h"
 #include "errors.h"
 #include "gridcommands.h"
 #include "gridfile.h"
@@ -76,6 +77,25 @@ SnipeDesk::SnipeDesk(AuctionModel &auctions, const Clock &clock,
     : m_auctions(auctions), m_clock(clock), m_agents(agents)
 {
     saveGrid = [this] { SaveGridFile(trackedauction::kGridFile, m_auctions.gridRows()); };
+    // The journal keeps a new start of a snipe's news, so that a restart does not bring the old
+    // news back.
+    m_afresh = QObject::connect(
+        &m_auctions, &AuctionModel::startedAfresh, [this](const QString &id, const QString &why) {
+            const int row = m_auctions.indexOfCaption(id);
+            const QString amount = row >= 0 ? m_auctions.row(row).subItem(col::Amount) : QString();
+            QString error;
+            if (!journal::Append(journal::kFileName,
+                                 journal::Entry{m_clock.Now(), id, amount, journal::Afresh, why},
+                                 &error)
+                && notice)
+                notice(QStringLiteral("journal:") + error,
+                       QStringLiteral("The bid journal could not be written: %1").arg(error));
+        });
+}
+
+SnipeDesk::~SnipeDesk()
+{
+    QObject::disconnect(m_afresh);
 }
 
 void SnipeDesk::step(LaunchStep done, const QString &auctionId)
@@ -283,8 +303,8 @@ void SnipeDesk::Journal(const QList<journal::Entry> &entries)
         const QString jobFile = entry.detail.section(QLatin1String("rehearsal: "), -1);
         if (entry.event == journal::Started)
             m_usedJobFiles.insert(jobFile);
-        if (entry.event == journal::Restarted)
-            continue;  // the tracker's own line
+        if (entry.event == journal::Restarted || entry.event == journal::Afresh)
+            continue;  // the tracker's own lines
         LaunchWatch *owner = nullptr;
         for (auto it = m_launches.rbegin(); it != m_launches.rend() && !owner; ++it) {
             if (it->auctionId != entry.auctionId)
@@ -510,26 +530,10 @@ QStringList SnipeDesk::callOff(const QList<int> &rows)
     return messages;
 }
 
-QStringList SnipeDesk::DeleteChecked()
+QStringList SnipeDesk::Delete(const QList<int> &rows, DeleteUndo &undo)
 {
-    QList<int> rows;
-    for (int i = 0; i < m_auctions.count(); ++i) {
-        if (m_auctions.row(i).checked)
-            rows.append(i);
-    }
     const QStringList messages = callOff(rows);
-    DeleteCheckedRows(m_auctions);
-    SaveGrid();
-    return messages;
-}
-
-QStringList SnipeDesk::DeleteAll()
-{
-    QList<int> rows;
-    for (int i = 0; i < m_auctions.count(); ++i)
-        rows.append(i);
-    const QStringList messages = callOff(rows);
-    DeleteAllRows(m_auctions);
+    undo.Delete(m_auctions, rows);
     SaveGrid();
     return messages;
 }

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMetaObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@
 
 class AuctionModel;
 class Clock;
+class DeleteUndo;
 
 namespace launchrecord {
 
@@ -43,6 +45,9 @@ public:
     };
 
     SnipeDesk(AuctionModel &auctions, const Clock &clock, const jobfiles::AgentStarter &agents);
+    ~SnipeDesk();
+    SnipeDesk(const SnipeDesk &) = delete;
+    SnipeDesk &operator=(const SnipeDesk &) = delete;
 
     // What the desk has to tell: a report without a modal loop (each cause once per run is the
     // caller's choice), and news of one snipe for its status column and the desktop.
@@ -80,11 +85,9 @@ public:
     QStringList ChangeAmount(int row, const QString &text);
     QStringList ZeroChecked();
     QStringList ZeroAll();
-    // The agents of deleted rows are called off first.
-    QStringList DeleteChecked();
-    QStringList DeleteAll();
-    // The running real agents of rows about to be deleted read "0.00"; messages as above.
-    QStringList CallOff(const QList<int> &rows) { return callOff(rows); }
+    // Deletes the rows (indices as the grid is now) so that undo can bring them back, and saves
+    // the grid; the running real agents of the rows read "0.00" first. Messages as above.
+    QStringList Delete(const QList<int> &rows, DeleteUndo &undo);
 
     // Writes the grid file through saveGrid; a failure is told, once per cause, and the rows
     // stay in the grid for the next save.
@@ -119,6 +122,7 @@ private:
     const jobfiles::AgentStarter &m_agents;
     QList<LaunchWatch> m_launches;
     QSet<QString> m_usedJobFiles;  // of this run, the record and the journal: never again
+    QMetaObject::Connection m_afresh;
     QHash<QString, QString> m_lastRealEvent;  // by auction: the latest line of a real agent
     QHash<QString, int> m_restarts;           // by auction, in this run
     double m_lastCall = 0;

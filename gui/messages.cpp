@@ -51,13 +51,6 @@ void BoxMessages::Error(const QString &text)
     box.exec();
 }
 
-bool BoxMessages::Ask(const QString &text)
-{
-    return QMessageBox::question(boxParent(), BoxTitle(), text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No)
-           == QMessageBox::Yes;
-}
-
 QString BoxMessages::Input(const QString &title, const QString &prompt, const QString &preset)
 {
     QInputDialog dialog(boxParent());

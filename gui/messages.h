@@ -15,8 +15,6 @@ public:
     virtual void Message(const QString &text) = 0;
     // The standard error box: the error's own text.
     virtual void Error(const QString &text) = 0;
-    // A modal question with Yes and No; true for Yes.
-    virtual bool Ask(const QString &text) = 0;
     // A modal input box; OK returns the text as edited, Cancel returns the preset text.
     virtual QString Input(const QString &title, const QString &prompt, const QString &preset) = 0;
     // The message box without a modal loop: shown, and the caller goes on at once. For what
@@ -24,7 +22,7 @@ public:
     // (it deletes itself when closed), or null when none is shown on screen.
     virtual QWidget *Notice(const QString &text) = 0;
     // A question with Yes and No without a modal loop: the caller goes on at once, and answer
-    // runs later, true for Yes. For questions on a path where a snipe may fall due.
+    // runs later, true for Yes. The only question: a snipe may fall due while it stands.
     virtual void AskLater(const QString &text, std::function<void(bool yes)> answer) = 0;
 };
 
@@ -33,7 +31,6 @@ class BoxMessages final : public Messages {
 public:
     void Message(const QString &text) override;
     void Error(const QString &text) override;
-    bool Ask(const QString &text) override;
     QString Input(const QString &title, const QString &prompt, const QString &preset) override;
     QWidget *Notice(const QString &text) override;
     void AskLater(const QString &text, std::function<void(bool yes)> answer) override;

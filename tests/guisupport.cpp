@@ -23,13 +23,6 @@ void MessageRecorder::Error(const QString &text)
         whileOpen();
 }
 
-bool MessageRecorder::Ask(const QString &text)
-{
-    questions.append(text);
-    all.append(text);
-    return yes;
-}
-
 QString MessageRecorder::Input(const QString &title, const QString &prompt, const QString &preset)
 {
     prompts.append(title + QLatin1Char('|') + prompt + QLatin1Char('|') + preset);

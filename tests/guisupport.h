@@ -14,25 +14,24 @@
 
 namespace testsupport {
 
-// Takes every message instead of showing it; Input and Ask answer as the test says.
+// Takes every message instead of showing it; Input and AskLater answer as the test says.
 class MessageRecorder : public Messages {
 public:
     QStringList messages;             // Message
     QStringList errors;               // Error
     QStringList notices;              // Notice
-    QStringList questions;            // Ask
+    QStringList questions;            // AskLater
     QStringList prompts;              // Input, as "title|prompt|preset"
     QStringList all;                  // everything told, in order
     QString answer;                   // what Input returns; the preset (Cancel) while it is null
-    bool yes = true;                  // what Ask returns
+    bool yes = true;                  // what AskLater answers
     std::function<void()> whileOpen;  // runs inside every message, as a modal loop would
 
     void Message(const QString &text) override;
     void Error(const QString &text) override;
-    bool Ask(const QString &text) override;
     QString Input(const QString &title, const QString &prompt, const QString &preset) override;
     QWidget *Notice(const QString &text) override;
-    // Recorded with the questions; answered as Ask is, from the event loop.
+    // Recorded with the questions; answered from the event loop.
     void AskLater(const QString &text, std::function<void(bool yes)> then) override;
     void clear();
 };

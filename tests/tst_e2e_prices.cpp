@@ -31,8 +31,10 @@ QList<journal::Entry> linesOf(const QString &auctionId)
 QStringList eventsOf(const QString &auctionId)
 {
     QStringList events;
-    for (const journal::Entry &e : linesOf(auctionId))
-        events.append(e.event);
+    for (const journal::Entry &e : linesOf(auctionId)) {
+        if (e.event != journal::Afresh)  // the tracker's own record of a new amount
+            events.append(e.event);
+    }
     return events;
 }
 

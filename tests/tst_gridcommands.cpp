@@ -2,6 +2,7 @@
 // rows, shown to views through a Qt item model.
 #include "auctionmodel.h"
 #include "clock.h"
+#include "deleteundo.h"
 #include "gridcommands.h"
 #include "snipedesk.h"
 #include "testsupport.h"
@@ -111,6 +112,7 @@ private slots:
         // No agent runs for these rows: the commands change the grid alone, and tell nothing.
         const jobfiles::AgentStarter agents;
         SnipeDesk desk(model, SystemClock::instance(), agents);
+        DeleteUndo undo;
         switch (command) {
         case Command::ZeroChecked:
             QCOMPARE(desk.ZeroChecked(), QStringList());
@@ -119,13 +121,13 @@ private slots:
             QCOMPARE(desk.ZeroAll(), QStringList());
             break;
         case Command::DeleteChecked:
-            QCOMPARE(desk.DeleteChecked(), QStringList());
+            QCOMPARE(desk.Delete(RowsToDelete(model, DeleteScope::Checked), undo), QStringList());
             break;
         case Command::DeleteAll:
-            QCOMPARE(desk.DeleteAll(), QStringList());
+            QCOMPARE(desk.Delete(RowsToDelete(model, DeleteScope::All), undo), QStringList());
             break;
         case Command::DeleteEnded:
-            DeleteEndedRows(model);
+            QCOMPARE(desk.Delete(RowsToDelete(model, DeleteScope::Ended), undo), QStringList());
             break;
         }
         QCOMPARE(summary(model), after);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
+#include <memory>
 
 using namespace testsupport;
 
@@ -417,7 +418,8 @@ private slots:
     // out. Steps: "real <event> [detail]" and "rehearsal <event> [detail]" are lines a second
     // apart (a rehearsal's detail starts "rehearsal:"), "rehearse" is the launch of a rehearsal
     // whose "started" line names its job, "launch" the real agent's launch, "amount <text>",
-    // "password" (afresh), "delete" and "add" the row's.
+    // "password" (afresh), "delete" and "add" the row's, "restart" a new tracker that reads the
+    // grid and the whole journal back (the lines read, and those the model asked to write).
     void statusRules_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -464,6 +466,18 @@ private slots:
             << QStringList{"real failed snipe at risk", "delete", "add"} << "waiting";
         QTest::newRow("deleted and added again forgets the rehearsal")
             << QStringList{"rehearsal rehearsed ok", "delete", "add"} << "waiting";
+        QTest::newRow("a restart keeps a rehearsal's result")
+            << QStringList{"rehearsal failed wrong password", "restart"}
+            << "rehearsal: wrong password";
+        QTest::newRow("a new password still holds after a restart")
+            << QStringList{"rehearsal failed wrong password", "password", "restart"} << "waiting";
+        QTest::newRow("a new amount still holds after a restart")
+            << QStringList{"real failed Item not found", "amount 30", "restart"} << "waiting";
+        QTest::newRow("an add still holds after a restart")
+            << QStringList{"real failed snipe at risk", "delete", "add", "restart"} << "waiting";
+        QTest::newRow("news after the new amount stands after a restart")
+            << QStringList{"amount 30", "real started BID-7-1.TDL", "real signed-in", "restart"}
+            << "signed in";
     }
     void statusRules()
     {
@@ -476,9 +490,19 @@ private slots:
                 .launched("no")
                 .ends("9 m");
         };
-        AuctionModel model;
-        model.setRows({row()});
+        auto model = std::make_unique<AuctionModel>();
+        QList<journal::Entry> journalLines;
         double at = kMoment;
+        const auto open = [&](const QList<GridRow> &rows) {
+            model = std::make_unique<AuctionModel>();
+            model->setRows(rows);
+            model->applyJournal(journalLines);
+            QObject::connect(model.get(), &AuctionModel::startedAfresh,
+                             [&](const QString &auction, const QString &why) {
+                                 journalLines.append({at, auction, "", journal::Afresh, why});
+                             });
+        };
+        open({row()});
         for (const QString &step : steps) {
             const QStringList words = step.split(' ');
             const QString rest = words.mid(2).join(' ');
@@ -489,24 +513,28 @@ private slots:
                 if (words[0] == "rehearsal" && words[1] == journal::Started)
                     detail = "R-7.TDL";
                 at += kOneSecond;
-                model.applyJournal({journal::Entry{at, id, "25", words[1], detail}});
+                journalLines.append(journal::Entry{at, id, "25", words[1], detail});
+                model->applyJournal({journalLines.last()});
             } else if (words[0] == "rehearse") {
-                model.noteRehearsal(id, "R-7.TDL");
+                model->noteRehearsal(id, "R-7.TDL");
             } else if (words[0] == "launch") {
-                model.noteLaunch(id, "BID-7-1.TDL");
+                model->noteLaunch(id, "BID-7-1.TDL");
             } else if (words[0] == "amount") {
-                model.setSubItem(0, col::Amount, words[1]);
+                model->setSubItem(0, col::Amount, words[1]);
             } else if (words[0] == "password") {
-                model.startAfresh(id);
+                model->startAfresh(id, "new password");
             } else if (words[0] == "delete") {
-                model.removeAuction(0);
+                model->removeAuction(0);
             } else if (words[0] == "add") {
-                model.append(GridRow(row()));
+                model->append(GridRow(row()));
+                model->startAfresh(id, "added");
+            } else if (words[0] == "restart") {
+                open(model->gridRows());
             } else {
                 QFAIL(qPrintable("unknown step " + step));
             }
         }
-        QCOMPARE(model.statusText(0), status);
+        QCOMPARE(model->statusText(0), status);
     }
 
     // In its last ten minutes the time left shows its seconds, in the status and the tooltip;

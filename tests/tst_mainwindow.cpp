@@ -720,7 +720,7 @@ private slots:
         QVERIFY(w->pmGd->actions().contains(a));
         a->trigger();
         QCOMPARE(rec().questions, questions);
-        if (action == "DeleteChecked1") {
+        if (!questions.isEmpty()) {
             // The answer comes from the event loop; a later event shows that it has come.
             bool later = false;
             QTimer::singleShot(0, [&] { later = true; });
@@ -995,6 +995,7 @@ private slots:
         auto w2 = openWindow(&browser);
         QCOMPARE(w2->Auctions->count(), 2);
         w2->DeleteAll1->trigger();
+        QTRY_COMPARE(w2->Auctions->count(), 0);  // after the answer, from the event loop
         w2->close();
         QCOMPARE(readFile(kGridFile), QByteArray(">>e<<\r\n"));
     }

@@ -3,6 +3,7 @@
 // bidding, rehearsals beside a snipe and the grid's commands on a launched snipe.
 #include "auctionmodel.h"
 #include "datetime.h"
+#include "deleteundo.h"
 #include "gridfile.h"
 #include "jobfiles.h"
 #include "journal.h"
@@ -327,9 +328,14 @@ private slots:
 
         QCOMPARE(run.desk->ChangeAmount(0, "99"), QStringList());
         QCOMPARE(readFile(jobfiles::ChangeFileName(real)), QByteArray("99"));
+        // The journal keeps the new start, so that a restart does not show the old news.
+        const journal::Entry afresh = journal::ParseLines(readFile(journal::kFileName)).last();
+        QCOMPARE(afresh.event, journal::Afresh);
+        QCOMPARE(afresh.amount, QStringLiteral("99"));
+        QCOMPARE(afresh.detail, QStringLiteral("new amount"));
         QVERIFY(!QFile::exists(jobfiles::ChangeFileName(rehearsal)));
-        run.auctions.setChecked(0, true);
-        QCOMPARE(run.desk->DeleteChecked(), QStringList());
+        DeleteUndo undo;
+        QCOMPARE(run.desk->Delete({0}, undo), QStringList());
         QCOMPARE(readFile(jobfiles::ChangeFileName(real)), QByteArray("0.00"));
         QCOMPARE(run.auctions.count(), 0);
         QCOMPARE(LoadGridFile(trackedauction::kGridFile).size(), 0);
@@ -580,10 +586,12 @@ private slots:
         agentSays(*run.desk, clock, "a", journal::Cancelled);
         clock.AdvanceSeconds(3600);
         run.desk->Tick(0);
-        QCOMPARE(run.desk->DeleteChecked(), QStringList());
+        DeleteUndo undo;
+        QCOMPARE(run.desk->Delete(RowsToDelete(run.auctions, DeleteScope::Checked), undo),
+                 QStringList());
         QCOMPARE(run.auctions.count(), 2);
         // Both remaining agents are past their bid moments: too late to call them off.
-        QCOMPARE(run.desk->DeleteAll().size(), 2);
+        QCOMPARE(run.desk->Delete(RowsToDelete(run.auctions, DeleteScope::All), undo).size(), 2);
         QCOMPARE(run.auctions.count(), 0);
     }
 

@@ -218,30 +218,32 @@ void TfrmMn::DeleteRowsAsking(const QList<int> &rows)
     const QList<int> withSnipe = RowsWithSnipe(*Auctions, rows, [this](const TrackedAuction &row) {
         return snipeWaits(row) || Desk->RealLaunch(row.auctionId()) != nullptr;
     });
+    if (withSnipe.isEmpty()) {
+        Tell(Desk->Delete(rows, m_undo));
+        return;
+    }
+    DeleteRowsAfterAnswer(DeleteQuestion(*Auctions, withSnipe), rows);
+}
+
+void TfrmMn::DeleteRowsAfterAnswer(const QString &question, const QList<int> &rows)
+{
     QStringList ids;
     for (int i : rows)
         ids.append(Auctions->row(i).auctionId());
-    // The rows are found again by their ids: the grid may change while the question stands.
-    auto remove = [this, ids] {
-        QList<int> now;
-        for (const QString &id : ids) {
-            const int at = Auctions->indexOfCaption(id);
-            if (at >= 0)
-                now.append(at);
-        }
-        const QStringList messages = Desk->CallOff(now);
-        m_undo.Delete(*Auctions, now);
-        SaveGridAfterChange();
-        Tell(messages);
-    };
-    if (withSnipe.isEmpty()) {
-        remove();
-        return;
-    }
     QPointer<TfrmMn> self(this);
-    m_env.messages->AskLater(DeleteQuestion(*Auctions, withSnipe), [self, remove](bool yes) {
-        if (self && yes)
-            self->guarded(remove);
+    m_env.messages->AskLater(question, [self, ids](bool yes) {
+        if (!self || !yes)
+            return;
+        // The rows are found again by their ids: the grid may change while the question stands.
+        self->guarded([&] {
+            QList<int> now;
+            for (const QString &id : ids) {
+                const int at = self->Auctions->indexOfCaption(id);
+                if (at >= 0)
+                    now.append(at);
+            }
+            self->Tell(self->Desk->Delete(now, self->m_undo));
+        });
     });
 }
 
@@ -269,7 +271,7 @@ void TfrmMn::afterSave(bool newPassword, const QString &offsetBefore)
     showTray(cbTray->isChecked());
     if (newPassword) {
         for (const TrackedAuction &row : Auctions->rows())
-            Auctions->startAfresh(row.auctionId());
+            Auctions->startAfresh(row.auctionId(), QStringLiteral("new password"));
     }
     offerNewOffset(offsetBefore);
 }

@@ -529,11 +529,10 @@ void TfrmMn::DeleteAll1Click()
 {
     guarded([this] {
         // One row away from "Delete Ended" in the menu: a slip must not wipe the grid.
-        if (Auctions->count() == 0
-            || !m_env.messages->Ask(
-                QStringLiteral("Delete all %1 tracked auctions?").arg(Auctions->count())))
-            return;
-        Tell(Desk->DeleteAll());
+        if (Auctions->count() > 0)
+            DeleteRowsAfterAnswer(
+                QStringLiteral("Delete all %1 tracked auctions?").arg(Auctions->count()),
+                RowsToDelete(*Auctions, DeleteScope::All));
     });
 }
 
@@ -685,6 +684,7 @@ void TfrmMn::btnAdditClick()
     Auctions->append(GridRow{auctionId,
                              {text::NotCalculated, text::ZeroAmount, itemDescription, endText,
                               text::No, moments.endsText, moments.bidText, moments.launchText}});
+    Auctions->startAfresh(auctionId, QStringLiteral("added"));
     SaveGridAfterChange();
     m_env.messages->Message(
         QStringLiteral("Item added.  Right click to enter a snipe bid amount."));

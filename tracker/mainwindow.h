@@ -118,6 +118,8 @@ public:
     void UndoDelete();
     // Deletes the rows, asking first by name about those whose snipe waits or runs.
     void DeleteRowsAsking(const QList<int> &rows);
+    // Asks without a modal loop; the rows still in the grid when the answer is Yes go.
+    void DeleteRowsAfterAnswer(const QString &question, const QList<int> &rows);
     // The tray's tooltip: the next snipe and its time left.
     QString TrayText() const;
     QSystemTrayIcon *tray = nullptr;
