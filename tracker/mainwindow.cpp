@@ -6,44 +6,25 @@
 #include "browser.h"
 #include "clockline.h"
 #include "datetime.h"
-#include "endtimes.h"
 #include "errors.h"
-#include "gridcommands.h"
 #include "gridfile.h"
 #include "helplinks.h"
-#include "inifile.h"
-#include "itemtitle.h"
-#include "pricecolumns.h"
 #include "pricereader.h"
 #include "scheduler.h"
 #include "settings.h"
 #include "tipswindow.h"
 #include "trackedauction.h"
-#include "webbrowser.h"
 #include "zazaza.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTimer>
-#include <QVBoxLayout>
 
 TfrmMn *frmMn = nullptr;
-
-namespace {
-
-const int kAddAuctionPage = 1;
-
-const QString kAddHint = QStringLiteral(
-    "To add an auction: browse to the eBay auction and click  the ADD button.  The program will "
-    "need to access the Internet to visit the eBay site, click ALLOW THIS PROGRAM if a window "
-    "appears.\t");
-
-}  // namespace
 
 // The pictures live in the tracker's static library, where nothing else would keep the linker
 // from dropping them.
@@ -128,47 +109,6 @@ TfrmMn::~TfrmMn()
         frmMn = nullptr;
 }
 
-void TfrmMn::buildGridView()
-{
-    Auctions = new AuctionModel(this);
-    Auctions->setExtraColumns(PriceAndGroupCaptions());
-    Auctions->setObjectName(QStringLiteral("Auctions"));
-    SetUpAuctionView(Grid, Auctions);
-    wireDesk();
-    wireAuctionWatch();
-    btnCalcTmRmng->hide();
-    connect(btnCalcTmRmng, &QPushButton::clicked, this,
-            [this] { guarded([this] { btnCalcTmRmngClick(); }); });
-
-    const QList<std::pair<QAction *, void (TfrmMn::*)()>> items = {
-        {ChangeSnipeAmountForSelected1, &TfrmMn::ChangeSnipeAmountForSelected1Click},
-        {ViewSelectedInBrowser1, &TfrmMn::ViewSelectedInBrowser1Click},
-        {RehearseSnipe1, &TfrmMn::RehearseSnipe1Click},
-        {LaunchKestrinNowOverride1, &TfrmMn::LaunchKestrinNowOverride1Click},
-        {nullptr, nullptr},
-        {ZeroChecked1, &TfrmMn::ZeroChecked1Click},
-        {ZeroAll1, &TfrmMn::ZeroAll1Click},
-        {nullptr, nullptr},
-        {DeleteChecked1, &TfrmMn::DeleteChecked1Click},
-        {DeleteAll1, &TfrmMn::DeleteAll1Click},
-        {DeleteEnded1, &TfrmMn::DeleteEnded1Click},
-        {nullptr, nullptr},
-        {Help1, &TfrmMn::Help1Click}};
-    QList<QAction *> actions;
-    for (const auto &[action, handler] : items) {
-        actions.append(action);
-        if (action)
-            connect(action, &QAction::triggered, this, handler);
-    }
-    pmGd = SetUpGridMenu(Grid, actions,
-                         {QStringLiteral("N1"), QStringLiteral("N3"), QStringLiteral("N2")});
-    N1 = pmGd->findChild<QAction *>(QStringLiteral("N1"));
-    N3 = pmGd->findChild<QAction *>(QStringLiteral("N3"));
-    N2 = pmGd->findChild<QAction *>(QStringLiteral("N2"));
-    pmGd->insertAction(N2, GroupSelected1);
-    Grid->addAction(GroupSelected1);
-}
-
 void TfrmMn::wireDesk()
 {
     Desk = std::make_unique<SnipeDesk>(*Auctions, *m_env.clock, *m_env.agents);
@@ -187,27 +127,6 @@ void TfrmMn::wireDesk()
     };
     Desk->saveGrid = [this] { SaveGrid(); };
     Desk->account = [this] { return SnipeDesk::Account{edtEbId->text(), edtEbPswrd->text()}; };
-}
-
-void TfrmMn::buildAddAuction(Browser *browser)
-{
-    bro = browser ? browser : new WebBrowser(tsAddActn);
-    auto *layout = new QVBoxLayout(tsAddActn);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (QWidget *view = bro->View()) {
-        // Neither the page's own menu nor the window's: a right click here does nothing.
-        view->setContextMenuPolicy(Qt::PreventContextMenu);
-        layout->addWidget(view);
-    }
-    // Side by side over the browser's top left corner, outside the layout.
-    const QSize size = btnSearch->sizeHint().expandedTo(btnAdd->sizeHint());
-    btnSearch->setGeometry(QRect(QPoint(0, 0), size));
-    btnAdd->setGeometry(QRect(QPoint(size.width(), 0), size));
-    btnSearch->raise();
-    btnAdd->raise();
-    connect(btnSearch, &QPushButton::clicked, this,
-            [this] { guarded([this] { btnSrchClick(); }); });
-    connect(btnAdd, &QPushButton::clicked, this, &TfrmMn::btnAddClick);
 }
 
 void TfrmMn::buildHelp()
@@ -272,11 +191,6 @@ void TfrmMn::SaveGrid()
 void TfrmMn::SaveGridAfterChange()
 {
     Desk->SaveGrid();
-}
-
-void TfrmMn::btnSrchClick()
-{
-    bro->Navigate(siteaddress::SearchPage(SiteHosts::Load()));
 }
 
 void TfrmMn::btnCalcTmRmngClick()
@@ -350,79 +264,6 @@ void TfrmMn::KeepUnreadableGrid(const FileError &error)
                             : QStringLiteral("The file could not be moved aside either.")));
 }
 
-void TfrmMn::readSettings()
-{
-    const Options options = Options::Load();
-    edtEbId->setText(options.userId);
-    edtEbPswrd->setText(options.password);
-    edtOfst->setText(options.offset);
-    cbTips->setChecked(options.showTips);
-    cbKeyring->setChecked(options.keyring);
-    if (!options.keyring)
-        return;
-    // The password comes from the keyring later; what the settings file holds stands in the
-    // meantime, and stays when the keyring cannot be read.
-    QPointer<TfrmMn> self(this);
-    m_env.passwords->Load([self](const QString &password, const QString &error) {
-        if (!self)
-            return;
-        if (error.isEmpty()) {
-            self->edtEbPswrd->setText(password);
-            self->tmrTimer();
-            return;
-        }
-        self->tmrTimer();
-        self->m_env.messages->Notice(
-            QStringLiteral("The password could not be read from the desktop keyring: %1\n"
-                           "The password from the settings file is used instead.")
-                .arg(error));
-    });
-}
-
-void TfrmMn::btnSvClick()
-{
-    guarded([this] {
-        checkOffsetBeforeSave();
-        const Options before = Options::Load();
-        const bool keyringBefore = Options::Load().keyring;
-        const bool keyring = cbKeyring->isChecked();
-        const QString password = edtEbPswrd->text();
-        // Kept in the keyring, the password leaves the settings file.
-        Options{edtEbId->text(), password, edtOfst->text(), cbTips->isChecked(), keyring}.Save();
-        if (keyring) {
-            QPointer<TfrmMn> self(this);
-            m_env.passwords->Store(password, [self, password](const QString &error) {
-                if (!self || error.isEmpty())
-                    return;
-                // The keyring is locked or absent: the password goes to the settings file.
-                self->guarded([&] {
-                    IniFile fallback(settings::kFileName);
-                    fallback.WriteRaw(settings::kMainSection, settings::kEbPswrd,
-                                      self->utilityForm()->ScrambleText(password));
-                    self->m_env.messages->Notice(
-                        QStringLiteral("The password could not be kept in the desktop keyring: "
-                                       "%1\nIt is kept in the settings file instead, as before.")
-                            .arg(error));
-                });
-            });
-        } else if (keyringBefore) {
-            m_env.passwords->Remove([](const QString &) {});
-        }
-        m_env.messages->Message(QStringLiteral("Options saved.  Message ID 18744"));
-        afterSave(before.password != password, before.offset);
-    });
-}
-
-void TfrmMn::pgCntrlChange(int index)
-{
-    guarded([this, index] {
-        if (index == kAddAuctionPage && addHintPending) {
-            addHintPending = false;
-            m_env.messages->Message(kAddHint);
-        }
-    });
-}
-
 void TfrmMn::closeEvent(QCloseEvent *event)
 {
     if (!mayClose(event))
@@ -445,100 +286,9 @@ void TfrmMn::FormClose()
     }
 }
 
-void TfrmMn::RestoreLayout()
-{
-    const IniFile ini(settings::kFileName);
-    const QString &section = settings::kLayoutSection;
-    // Qt puts a window whose screen has gone back on one that is there.
-    restoreGeometry(QByteArray::fromBase64(ini.ReadRaw(section, settings::kWindowGeometry, {})));
-    Grid->header()->restoreState(
-        QByteArray::fromBase64(ini.ReadRaw(section, settings::kGridColumns, {})));
-}
-
-void TfrmMn::SaveLayout()
-{
-    try {
-        IniFile ini(settings::kFileName);
-        const QString &section = settings::kLayoutSection;
-        ini.WriteRaw(section, settings::kWindowGeometry, saveGeometry().toBase64());
-        ini.WriteRaw(section, settings::kGridColumns, Grid->header()->saveState().toBase64());
-    } catch (const std::exception &) {
-        // The layout is a convenience; the grid's save below reports what matters.
-    }
-}
-
 void TfrmMn::OpenOutside(const QUrl &url)
 {
     OpenAddress(*m_env.opener, url, this);
-}
-
-void TfrmMn::ChangeSnipeAmountForSelected1Click()
-{
-    guarded([this] {
-        const int row = SelectedRow();
-        if (row < 0) {
-            m_env.messages->Message(kSelectAnItem);
-            return;
-        }
-        const QString id = Auctions->row(row).auctionId();
-        const QString text = m_env.messages->Input(QStringLiteral("Change Bid Amount"),
-                                                   QStringLiteral("Enter new bid amount"),
-                                                   Auctions->row(row).subItem(col::Amount));
-        // The box runs its own loop: the row is found again by its id.
-        const int now = Auctions->indexOfCaption(id);
-        if (now < 0)
-            return;
-        Tell(Desk->ChangeAmount(now, text));
-    });
-}
-
-void TfrmMn::ViewSelectedInBrowser1Click()
-{
-    guarded([this] {
-        const int row = SelectedRow();
-        if (row < 0) {
-            m_env.messages->Message(kSelectAnItem);
-            return;
-        }
-        OpenOutside(QUrl(siteaddress::ItemView(SiteHosts::Load(), Auctions->row(row).auctionId())));
-    });
-}
-
-void TfrmMn::Tell(const QStringList &messages)
-{
-    for (const QString &message : messages)
-        m_env.messages->Message(message);
-}
-
-void TfrmMn::ZeroChecked1Click()
-{
-    guarded([this] { Tell(Desk->ZeroChecked()); });
-}
-
-void TfrmMn::ZeroAll1Click()
-{
-    guarded([this] { Tell(Desk->ZeroAll()); });
-}
-
-void TfrmMn::DeleteChecked1Click()
-{
-    guarded([this] { DeleteRowsAsking(RowsToDelete(*Auctions, DeleteScope::Checked)); });
-}
-
-void TfrmMn::DeleteAll1Click()
-{
-    guarded([this] {
-        // One row away from "Delete Ended" in the menu: a slip must not wipe the grid.
-        if (Auctions->count() > 0)
-            DeleteRowsAfterAnswer(
-                QStringLiteral("Delete all %1 tracked auctions?").arg(Auctions->count()),
-                RowsToDelete(*Auctions, DeleteScope::All));
-    });
-}
-
-void TfrmMn::DeleteEnded1Click()
-{
-    guarded([this] { DeleteRowsAsking(RowsToDelete(*Auctions, DeleteScope::Ended)); });
 }
 
 void TfrmMn::ChooseNextAuction()
@@ -615,81 +365,6 @@ void TfrmMn::tmrTimer()
     if (!std::exchange(m_adopted, true))
         Desk->Adopt();
     Desk->Tick(clockOffset);
-}
-
-void TfrmMn::LaunchKestrinNowOverride1Click()
-{
-    guarded([this] { StartAgentForSelected(false); });
-}
-
-void TfrmMn::RehearseSnipe1Click()
-{
-    guarded([this] {
-        const int row = StartAgentForSelected(true);
-        if (row >= 0)
-            Auctions->setStatusNote(Auctions->row(row).auctionId(), QStringLiteral("rehearsing"));
-    });
-}
-
-// The launch by hand, for a bid or a rehearsal: the selected row's job, now.
-int TfrmMn::StartAgentForSelected(bool rehearse)
-{
-    const int row = SelectedRow();
-    if (row < 0) {
-        m_env.messages->Message(kSelectAnItem);
-        return -1;
-    }
-    QString reason;
-    if (!Desk->LaunchNow(row, rehearse, &reason)) {
-        m_env.messages->Error(reason);
-        return -1;
-    }
-    return row;
-}
-
-void TfrmMn::btnAddClick()
-{
-    guarded([this] {
-        QPointer<TfrmMn> self(this);
-        utilityForm()->DocumentTitle(bro, [self](const QString &title) {
-            if (!self)
-                return;
-            self->guarded([&] {
-                self->pageTitle = title;
-                self->btnExtrctClick();
-                self->btnAdditClick();
-            });
-        });
-    });
-}
-
-void TfrmMn::btnExtrctClick()
-{
-    const ItemPageValues values = ExtractItemPageValues(pageTitle);
-    itemDescription = values.description;
-    endText = values.endText;
-    endMoment = values.endMoment;
-    auctionId = values.auctionId;
-}
-
-void TfrmMn::btnAdditClick()
-{
-    if (TfrmZazAza::IndexOfCaption(*Auctions, auctionId) >= 0) {
-        m_env.messages->Message(QStringLiteral("Item already in grid."));
-        return;
-    }
-    // The moments first: a bad bid offset is refused before any row is appended.
-    const AuctionMoments moments = ComputeMoments(endMoment, clockOffset, edtOfst->text());
-    bidMoment = moments.bid;
-    Auctions->append(GridRow{auctionId,
-                             {text::NotCalculated, text::ZeroAmount, itemDescription, endText,
-                              text::No, moments.endsText, moments.bidText, moments.launchText}});
-    Auctions->startAfresh(auctionId, QStringLiteral("added"));
-    SaveGridAfterChange();
-    m_env.messages->Message(
-        QStringLiteral("Item added.  Right click to enter a snipe bid amount."));
-    SelectPage(0);
-    btnCalcTmRmngClick();
 }
 
 void TfrmMn::Help1Click()
