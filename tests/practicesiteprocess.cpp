@@ -1,5 +1,6 @@
 #include "practicesiteprocess.h"
 
+#include "settings.h"
 #include "testsupport.h"
 
 #include <QDeadlineTimer>
@@ -244,6 +245,14 @@ void PracticeSiteProcess::writeHostOverrides(const QString &iniPath) const
     text += "[site]\r\nsearch=" + base + "\r\nitem=" + base + "\r\ntime=" + base + "\r\nbid=" + base
             + "\r\n";
     writeFile(iniPath, text);
+}
+
+bool SiteFolder::start(const QStringList &siteArgs)
+{
+    if (!site.startInLocalZone(siteArgs))
+        return false;
+    site.writeHostOverrides(settings::kFileName);
+    return true;
 }
 
 }  // namespace testsupport

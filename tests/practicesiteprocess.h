@@ -1,6 +1,8 @@
 #pragma once
 // Starts the practice-site program on a free port for a test and talks to its
 // control pages.
+#include "testsupport.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
@@ -88,6 +90,18 @@ private:
     QProcess m_process;
     QTemporaryFile m_stderrFile;
     quint16 m_port = 0;
+};
+
+// A test's working folder with the practice site in it: the site listening in the local zone,
+// its hosts in the folder's settings file, and every agent started in the folder ended with the
+// test.
+struct SiteFolder {
+    TempWorkDir dir;
+    ProcessReaper reaper{dir.path(), QStringLiteral("kestrin")};
+    PracticeSiteProcess site;
+    // True once the site listens; by default with the account "alice", password "pw".
+    bool start(const QStringList &siteArgs = {QStringLiteral("--user"), QStringLiteral("alice"),
+                                              QStringLiteral("--password"), QStringLiteral("pw")});
 };
 
 }  // namespace testsupport

@@ -48,11 +48,9 @@ private slots:
     {
         UtilityForm form;
         TestEnvironment env;
-        TempWorkDir dir;
-        ProcessReaper reaper(dir.path(), "kestrin");
-        PracticeSiteProcess site;
-        QVERIFY(site.startInLocalZone({"--user", "alice", "--password", "pw"}));
-        site.writeHostOverrides(settings::kFileName);
+        SiteFolder folder;
+        QVERIFY(folder.start());
+        PracticeSiteProcess &site = folder.site;
         const int bidOffset = 30;
         const double bidIn = 40;
         const QString answered = site.createAuction("Fountain pen", bidOffset + bidIn);
@@ -120,7 +118,7 @@ private slots:
         QCOMPARE(main.Auctions->statusText(2), QStringLiteral("cancelled"));
 
         // No agent stays behind: each closes by itself once it is done.
-        QTRY_COMPARE_WITH_TIMEOUT(processesIn(dir.path(), "kestrin").size(), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(processesIn(folder.dir.path(), "kestrin").size(), 0, 60000);
     }
 
     // A rehearsal with the real agent: the bid page, the sign-in and the bid form, written
@@ -129,11 +127,9 @@ private slots:
     {
         UtilityForm form;
         TestEnvironment env;
-        TempWorkDir dir;
-        ProcessReaper reaper(dir.path(), "kestrin");
-        PracticeSiteProcess site;
-        QVERIFY(site.startInLocalZone({"--user", "alice", "--password", "pw"}));
-        site.writeHostOverrides(settings::kFileName);
+        SiteFolder folder;
+        QVERIFY(folder.start());
+        PracticeSiteProcess &site = folder.site;
         const QString item = site.createAuction("Fountain pen", 40);
         TfrmMn main(nullptr, env.withSystemClock());
         main.edtEbId->setText("alice");
@@ -146,7 +142,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(eventsOf(item).contains(journal::Rehearsed), 30000);
         QVERIFY(eventsOf(item).contains(journal::SignedIn));
         // Once its agent has closed, nothing more can reach the site.
-        QTRY_COMPARE_WITH_TIMEOUT(processesIn(dir.path(), "kestrin").size(), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(processesIn(folder.dir.path(), "kestrin").size(), 0, 60000);
         QVERIFY(!bidsBy(site).contains(item));
         QVERIFY(!eventsOf(item).contains(journal::Confirmed));
         main.ReadJournal();

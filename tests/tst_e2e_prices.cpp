@@ -76,11 +76,9 @@ private slots:
     {
         UtilityForm form;
         TestEnvironment env;
-        TempWorkDir dir;
-        ProcessReaper reaper(dir.path(), "kestrin");
-        PracticeSiteProcess site;
-        QVERIFY(site.startInLocalZone({"--user", "alice", "--password", "pw"}));
-        site.writeHostOverrides(settings::kFileName);
+        SiteFolder folder;
+        QVERIFY(folder.start());
+        PracticeSiteProcess &site = folder.site;
         const int bidOffset = 30;
         const double bidIn = 40;
         const QString lost =
@@ -119,7 +117,7 @@ private slots:
         // Decided: the price column keeps the final price.
         QCOMPARE(main.Watch->PriceText(won).left(detailOf(won, journal::Won).size()),
                  detailOf(won, journal::Won));
-        QTRY_COMPARE_WITH_TIMEOUT(processesIn(dir.path(), "kestrin").size(), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(processesIn(folder.dir.path(), "kestrin").size(), 0, 60000);
     }
 
     // Three auctions of one group ending 4 minutes apart: the later two wait for the first,
@@ -128,11 +126,9 @@ private slots:
     {
         UtilityForm form;
         TestEnvironment env;
-        TempWorkDir dir;
-        ProcessReaper reaper(dir.path(), "kestrin");
-        PracticeSiteProcess site;
-        QVERIFY(site.startInLocalZone({"--user", "alice", "--password", "pw"}));
-        site.writeHostOverrides(settings::kFileName);
+        SiteFolder folder;
+        QVERIFY(folder.start());
+        PracticeSiteProcess &site = folder.site;
         const int bidOffset = 30;
         const double bidIn = 40;
         const double gap = 240;
@@ -184,7 +180,7 @@ private slots:
         main.tmrTimer();
         for (int i = 1; i < 3; ++i)
             QCOMPARE(main.Auctions->row(i).subItem(col::HasLaunched), text::No);
-        QTRY_COMPARE_WITH_TIMEOUT(processesIn(dir.path(), "kestrin").size(), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(processesIn(folder.dir.path(), "kestrin").size(), 0, 60000);
         QCOMPARE(bidItems(site), QStringList{items[0]});
     }
 };

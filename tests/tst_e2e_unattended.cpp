@@ -124,11 +124,9 @@ private slots:
     // The real agent started after its bid moment (the machine slept) still bids, once.
     void lateAgentStillBids()
     {
-        TempWorkDir dir;
-        ProcessReaper reaper(dir.path(), "kestrin");
-        PracticeSiteProcess site;
-        QVERIFY(site.startInLocalZone());
-        site.writeHostOverrides(settings::kFileName);
+        SiteFolder folder;
+        QVERIFY(folder.start({}));
+        PracticeSiteProcess &site = folder.site;
         const QString item = site.createAuction("Pocket watch", 90);
         QVERIFY(!item.isEmpty());
         jobfiles::BidJob job{
@@ -141,7 +139,7 @@ private slots:
         QVERIFY2(jobfiles::AgentStarter().Start(jobFile, &reason), qPrintable(reason));
         QTRY_VERIFY_WITH_TIMEOUT(bidsPlaced(site, 1), 60000);
         // The agent's end comes after any second confirmation it could send.
-        QTRY_VERIFY_WITH_TIMEOUT(processesIn(dir.path(), "kestrin").isEmpty(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(processesIn(folder.dir.path(), "kestrin").isEmpty(), 60000);
         int bids = 0;
         for (const SiteRecord &r : site.records()) {
             if (r.kind != "bid")
@@ -157,11 +155,9 @@ private slots:
     // right item and amount, from the item page through the real agent.
     void awkwardTitlesReachTheSite()
     {
-        TempWorkDir dir;
-        ProcessReaper reaper(dir.path(), "kestrin");
-        PracticeSiteProcess site;
-        QVERIFY(site.startInLocalZone({"--user", "alice", "--password", "pw"}));
-        site.writeHostOverrides(settings::kFileName);
+        SiteFolder folder;
+        QVERIFY(folder.start());
+        PracticeSiteProcess &site = folder.site;
         const int bidOffset = 30;
         const QStringList titles = {QString("Lamp\u2028shade"), "Vintage eBayTime clock"};
         const QStringList amounts = {"12.50", "7"};
