@@ -2,6 +2,7 @@
 // the agent, on a clock the test sets: start, options, the grid's commands, the add, the
 // scheduler's tick, the menus and keys, and what the user sees of the grid.
 #include "auctionmodel.h"
+#include "auctionwatch.h"
 #include "browserdouble.h"
 #include "datetime.h"
 #include "endtimes.h"
@@ -1043,6 +1044,16 @@ private slots:
         QTest::keyClick(w->Grid, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(opened, QList<QUrl>{QUrl(siteaddress::ItemView(SiteHosts::Load(), "2"))});
 
+        // With no row checked, Ctrl+G groups the selected one.
+        rec().answer = "lamps";
+        QTest::keyClick(w->Grid, Qt::Key_G, Qt::ControlModifier);
+        rec().answer = QString();
+        QCOMPARE(rec().prompts.last(),
+                 "Group|Group name for 1 auction(s); one of a group is to be won (empty takes "
+                 "them out of their group)|");
+        QCOMPARE(w->Watch->GroupOf("2"), "lamps");
+        QCOMPARE(w->Watch->GroupOf("1"), QString());
+
         QTest::keyClick(w->Grid, Qt::Key_L, Qt::ControlModifier);
         QCOMPARE(launch.size(), 1);
         // Each launch has a job file of its own (this stand-in agent leaves it in place).
@@ -1075,7 +1086,7 @@ private slots:
         QTest::keyClick(w->edtEbId, Qt::Key_L, Qt::ControlModifier);
         QTest::keyClick(w->edtEbId, Qt::Key_B, Qt::ControlModifier);
         QCOMPARE(launch.size(), 1);
-        QCOMPARE(rec().prompts.size(), 1);
+        QCOMPARE(rec().prompts.size(), 2);  // the grid's Ctrl+B and Ctrl+G, none since
         w->hide();
     }
 
