@@ -1015,6 +1015,28 @@ private slots:
             qPrintable(rec().errors[0]));
     }
 
+    // An outcome read from the journal colours the whole row at once, not only its status.
+    void outcomeColoursTheWholeRow()
+    {
+        TempWorkDir dir;
+        writeFile(kGridFile, gridFileRow("1", "0 m", "5", FloatToText(kNow + 1)));
+        BrowserDouble browser;
+        auto w = openWindow(&browser);
+        QSignalSpy changed(w->Auctions, &QAbstractItemModel::dataChanged);
+        QVERIFY(journal::Append(journal::kFileName,
+                                journal::Entry{kNow, "1", "5", journal::Won, "4.50"}));
+        w->ReadJournal();
+        QCOMPARE(w->Auctions->statusText(0), "won at 4.50");
+        const int last = w->Auctions->columnCount() - 1;
+        QVERIFY(std::any_of(changed.cbegin(), changed.cend(), [last](const QList<QVariant> &args) {
+            return args.at(0).toModelIndex().column() == 0
+                   && args.at(1).toModelIndex().column() == last;
+        }));
+        QCOMPARE(
+            w->Auctions->data(w->Auctions->index(0, 0), Qt::ForegroundRole).value<QBrush>().color(),
+            QApplication::palette().color(QPalette::Link));
+    }
+
     void shortcuts()
     {
         TempWorkDir dir;

@@ -315,6 +315,8 @@ void TfrmMn::ReadJournal()
         Desk->Journal({entry});
         Auctions->applyJournal({entry});
         Watch->Journal({entry});
+        // An outcome colours the whole row, not only the status cell that the line changed.
+        Auctions->annotationChanged(entry.auctionId);
         const bool news = entry.event == journal::Confirmed || entry.event == journal::Failed
                           || entry.event == journal::SignInRefused || entry.event == journal::Won
                           || entry.event == journal::Lost;
