@@ -1,5 +1,6 @@
 #pragma once
-// The texts of the grid's popup menu commands. Asking the user and showing the outcome is the
+// The texts of the grid's popup menu commands. The commands themselves go through SnipeDesk,
+// which tells a running agent of a change; asking the user and showing the outcome is the
 // window's part.
 #include <QString>
 
@@ -8,4 +9,3 @@ inline const QString kEnterNumericValue = QStringLiteral("You must enter a numer
 
 // The message that refuses a new amount text, empty when the text may be stored as it is.
 QString AmountRefusal(const QString &text);
-// The amounts change and rows go through SnipeDesk, which tells a running agent of the change.
