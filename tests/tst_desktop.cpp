@@ -129,7 +129,8 @@ public:
         const QString program =
             QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
         if (program.isEmpty())
-            return QStringLiteral("gnome-keyring-daemon is not installed");
+            return QStringLiteral(
+                "gnome-keyring-daemon is not installed (scripts/install-deps.sh installs it)");
         QDir(home).mkpath(QStringLiteral("run"));
         QFile::setPermissions(QDir(home).filePath(QStringLiteral("run")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -659,8 +660,6 @@ private slots:
     void keyringKeepsThePassword()
     {
         const QString error = startKeyring();
-        if (error == "gnome-keyring-daemon is not installed")
-            QSKIP("gnome-keyring-daemon is not installed (scripts/install-deps.sh installs it)");
         QVERIFY2(error.isEmpty(), qPrintable(error));
 
         PasswordKeyring keyring(connection());
@@ -702,8 +701,6 @@ private slots:
     void keyringLocked()
     {
         const QString error = startKeyring();
-        if (error == "gnome-keyring-daemon is not installed")
-            QSKIP("gnome-keyring-daemon is not installed (scripts/install-deps.sh installs it)");
         QVERIFY2(error.isEmpty(), qPrintable(error));
 
         PasswordKeyring keyring(connection());

@@ -17,18 +17,13 @@
 
 using namespace testsupport;
 
-namespace {
-
-// The child of that name and kind; a test failure names what is missing.
-template <typename T> T *child(QObject *parent, const char *name)
-{
-    T *found = parent->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qWarning("no %s named %s", T::staticMetaObject.className(), name);
-    return found;
-}
-
-}  // namespace
+// Declares `var` as the child of that name and kind; a missing one fails the test, naming what
+// is missing.
+#define CHILD(var, T, parent, name)                                                                \
+    T *var = (parent)->findChild<T *>(QLatin1String(name));                                        \
+    QVERIFY2(var, qPrintable(QStringLiteral("no %1 named %2")                                      \
+                                 .arg(QLatin1String(T::staticMetaObject.className()),              \
+                                      QLatin1String(name))))
 
 class TestForms : public QObject {
     Q_OBJECT
@@ -43,8 +38,7 @@ private slots:
         QCOMPARE(w.windowTitle(), QStringLiteral("Corvane"));
         QCOMPARE(w.size(), QSize(670, 265));
 
-        auto *tabs = child<QTabWidget>(&w, "pgCntrl");
-        QVERIFY(tabs);
+        CHILD(tabs, QTabWidget, &w, "pgCntrl");
         const QStringList pages = {"GridView", "tsAddActn", "tsOptns", "tsHlp"};
         const QStringList captions = {"Grid View", "Add Auction", "Options", "Help"};
         QCOMPARE(tabs->count(), 4);
@@ -57,13 +51,11 @@ private slots:
             {"btnSearch", "Search"}, {"btnAdd", "Add"},  {"btnSv", "Save"},
             {"Button1", ">"},        {"btnHlp", "Help"}, {"btnCalcTmRmng", "Calc ends"}};
         for (const auto &[name, text] : buttons) {
-            auto *button = child<QPushButton>(&w, name);
-            QVERIFY(button);
+            CHILD(button, QPushButton, &w, name);
             QCOMPARE(button->text(), text);
         }
-        QCOMPARE(child<QPushButton>(&w, "btnSearch")->toolTip(),
-                 QStringLiteral("Go to eBay search page"));
-        QCOMPARE(child<QPushButton>(&w, "btnAdd")->toolTip(),
+        QCOMPARE(w.btnSearch->toolTip(), QStringLiteral("Go to eBay search page"));
+        QCOMPARE(w.btnAdd->toolTip(),
                  QStringLiteral("Add this auction to tracked items grid...click when an item is "
                                 "loaded in browser..."));
         QCOMPARE(w.btnSearch->pos(), QPoint(0, 0));
@@ -77,22 +69,24 @@ private slots:
             {"lblVersion", "Release 1.0.7"},
             {"lblPrdct", "Corvane eBay Auction Sniper"}};
         for (const auto &[name, text] : labels) {
-            auto *label = child<QLabel>(&w, name);
-            QVERIFY(label);
+            CHILD(label, QLabel, &w, name);
             QCOMPARE(label->text(), text);
         }
-        QCOMPARE(child<QLineEdit>(&w, "edtEbId")->text(), QString());
-        QCOMPARE(child<QLineEdit>(&w, "edtEbPswrd")->echoMode(), QLineEdit::Password);
-        QCOMPARE(child<QLineEdit>(&w, "edtOfst")->text(), QStringLiteral("30"));
-        QVERIFY(!child<QCheckBox>(&w, "cbTips")->isChecked());
-        QCOMPARE(w.cbTips->text(), QStringLiteral("Show Tips At Startup"));
-        QCOMPARE(child<QCheckBox>(&w, "cbKeyring")->text(),
-                 QStringLiteral("Keep the password in the desktop keyring"));
-        QVERIFY(!w.cbKeyring->isChecked());
+        CHILD(edtEbId, QLineEdit, &w, "edtEbId");
+        QCOMPARE(edtEbId->text(), QString());
+        CHILD(edtEbPswrd, QLineEdit, &w, "edtEbPswrd");
+        QCOMPARE(edtEbPswrd->echoMode(), QLineEdit::Password);
+        CHILD(edtOfst, QLineEdit, &w, "edtOfst");
+        QCOMPARE(edtOfst->text(), QStringLiteral("30"));
+        CHILD(cbTips, QCheckBox, &w, "cbTips");
+        QVERIFY(!cbTips->isChecked());
+        QCOMPARE(cbTips->text(), QStringLiteral("Show Tips At Startup"));
+        CHILD(cbKeyring, QCheckBox, &w, "cbKeyring");
+        QCOMPARE(cbKeyring->text(), QStringLiteral("Keep the password in the desktop keyring"));
+        QVERIFY(!cbKeyring->isChecked());
 
         // The grid: a report of the stored columns, the hidden ones 1 pixel wide.
-        auto *grid = child<QTreeView>(&w, "Grid");
-        QVERIFY(grid);
+        CHILD(grid, QTreeView, &w, "Grid");
         QCOMPARE(grid->model(), w.Auctions);
         const QList<int> widths = {-1, 75, -1, 300, 1, 1, 1, 1, 1, 1};
         const QStringList columns = {"auction id",
@@ -189,12 +183,16 @@ private slots:
         QCOMPARE(w.objectName(), QStringLiteral("frmTips"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Tip Of The Day"));
         QCOMPARE(w.size(), QSize(418, 214));
-        QVERIFY(child<QLabel>(&w, "imgTip"));
-        QCOMPARE(child<QLabel>(&w, "lblDdYKnw")->text(), QStringLiteral("Did you know...."));
-        QVERIFY(child<QPlainTextEdit>(&w, "mTip"));
-        QCOMPARE(child<QCheckBox>(&w, "cbShwTps")->text(), QStringLiteral("Show Tips At Startup"));
-        QCOMPARE(child<QPushButton>(&w, "btnNext")->text(), QStringLiteral("Next"));
-        QCOMPARE(child<QPushButton>(&w, "btnCls")->text(), QStringLiteral("Close"));
+        CHILD(imgTip, QLabel, &w, "imgTip");
+        CHILD(lblDdYKnw, QLabel, &w, "lblDdYKnw");
+        QCOMPARE(lblDdYKnw->text(), QStringLiteral("Did you know...."));
+        CHILD(mTip, QPlainTextEdit, &w, "mTip");
+        CHILD(cbShwTps, QCheckBox, &w, "cbShwTps");
+        QCOMPARE(cbShwTps->text(), QStringLiteral("Show Tips At Startup"));
+        CHILD(btnNext, QPushButton, &w, "btnNext");
+        QCOMPARE(btnNext->text(), QStringLiteral("Next"));
+        CHILD(btnCls, QPushButton, &w, "btnCls");
+        QCOMPARE(btnCls->text(), QStringLiteral("Close"));
     }
 
     void startupWindow()

@@ -559,10 +559,8 @@ void TestHttpGet::httpsGoesThroughTls()
     QVERIFY(!run.result.ok);
     QVERIFY(run.result.error != httperror::TimedOut);
     QVERIFY2(!run.result.reasonPhrase.isEmpty(), "a failure says why");
-    if (run.result.error == httperror::BadAddress) {
-        QVERIFY2(run.result.reasonPhrase.contains("TLS"), qPrintable(run.result.reasonPhrase));
-        QSKIP("no TLS support on this machine");
-    }
+    // The auction site answers over https: a machine without Qt's TLS backend cannot snipe.
+    QVERIFY2(run.result.error != httperror::BadAddress, qPrintable(run.result.reasonPhrase));
     QCOMPARE(m_server.received.size(), 2);
     QVERIFY2(m_server.received[1].startsWith("\x16\x03"), m_server.received[1].toHex().constData());
 }

@@ -112,13 +112,14 @@ class TestMainWindow : public QObject {
 
     MessageRecorder &rec() { return m_env->messages; }
 
-    // A window as the start-up leaves it: shown, its grid loaded and its settings read.
+    // A window as the start-up leaves it: shown, its grid loaded and its settings read. One
+    // that never shows fails the test; the test goes on with it so later checks still report.
     std::unique_ptr<TfrmMn> openWindow(BrowserDouble *browser)
     {
         auto w = std::make_unique<TfrmMn>(browser, m_env->environment());
         w->ShowMainWindow();
         if (!QTest::qWaitForWindowExposed(w.get()))
-            qWarning("window not exposed");
+            QTest::qFail("the main window was not exposed", __FILE__, __LINE__);
         return w;
     }
 
