@@ -73,7 +73,6 @@ public:
     bool Add(const Entry &entry, QString *error = nullptr);
     bool Flush(QString *error = nullptr);
     bool Waiting() const { return !m_waiting.isEmpty(); }
-    QList<QByteArray> WaitingLines() const { return m_waiting; }
 
 protected:
     // Writes the bytes at the end of the open file and says how many went in (-1: none, with

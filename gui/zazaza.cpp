@@ -3,7 +3,6 @@
 #include "auctionmodel.h"
 #include "datetext.h"
 #include "gridfile.h"
-#include "systemopen.h"
 #include "textfile.h"
 #include "texthelpers.h"
 
@@ -11,7 +10,7 @@
 
 TfrmZazAza *frmZazAza = nullptr;
 
-TfrmZazAza::TfrmZazAza(QWidget *parent) : QWidget(parent), opener(&DesktopUrlOpener::instance())
+TfrmZazAza::TfrmZazAza(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmZazAza"));
     hide();
@@ -75,11 +74,6 @@ void TfrmZazAza::DocumentTitle(Browser *bro, Browser::Reply<QString> reply)
         bro->Title(std::move(reply));
     else
         QTimer::singleShot(0, this, [reply] { reply(QString()); });
-}
-
-void TfrmZazAza::OpenInSystemBrowser(const QString &url, QWidget *window)
-{
-    OpenAddress(*opener, QUrl(url), window);
 }
 
 bool TfrmZazAza::TextIsNumber(const QString &text)

@@ -1,6 +1,6 @@
 #pragma once
 // The hidden utility form shared by both programs: grid file save and load, the page
-// fetcher, the site's date texts, the browser title, outside pages and the text helpers.
+// fetcher, the site's date texts, the browser title and the text helpers.
 // It only carries state between a caller and these operations; the work is done by the
 // plain functions of the core it calls.
 #include "browser.h"
@@ -11,7 +11,6 @@
 #include <functional>
 
 class AuctionModel;
-class UrlOpener;
 
 class TfrmZazAza : public QWidget {
     Q_OBJECT
@@ -49,9 +48,6 @@ public:
 
     // Browser helpers. The title comes later, from the event loop.
     void DocumentTitle(Browser *bro, Browser::Reply<QString> reply);
-    // Where the desktop cannot open the address, the box with the address to copy tells so.
-    void OpenInSystemBrowser(const QString &url, QWidget *window = nullptr);
-    UrlOpener *opener;  // the desktop's, unless a test puts in its own
 
     // Text helpers.
     bool TextIsNumber(const QString &text);

@@ -130,9 +130,7 @@ private slots:
     {
         // An agent that starts and leaves its job file in place, so the test can read it.
         m_env = std::make_unique<TestEnvironment>(kNow, QStringLiteral("/bin/true"));
-        frmZazAza->opener = &m_env->opener;
     }
-    void cleanup() { frmZazAza->opener = &DesktopUrlOpener::instance(); }
 
     // No settings file and no grid file: defaults, an empty grid, and the rest of the start
     // goes on as usual.

@@ -291,12 +291,9 @@ void TfrmMn::OpenOutside(const QUrl &url)
     OpenAddress(*m_env.opener, url, this);
 }
 
-void TfrmMn::ChooseNextAuction()
+AuctionChoice TfrmMn::ChooseNextAuction() const
 {
-    const AuctionChoice choice = ::ChooseNextAuction(Auctions->rows(), m_env.clock->Now());
-    chosenRow = choice.row;
-    chosenBidMoment = choice.bidMoment;
-    launchDue = choice.launchDue;
+    return ::ChooseNextAuction(Auctions->rows(), m_env.clock->Now());
 }
 
 void TfrmMn::ShowClock(const journal::Entry *measurement)

@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <memory>
 
+struct AuctionChoice;
 class AuctionModel;
 class AuctionWatch;
 class PriceReader;
@@ -100,11 +101,9 @@ public:
     // Until the Add Auction hint has been shown once in this run.
     bool addHintPending = true;
 
-    // The choice of the scheduler's latest pass.
-    int chosenRow = -1;
-    double chosenBidMoment = 0;
-    bool launchDue = false;
-    void ChooseNextAuction();
+    // The snipe the scheduler would choose now from the grid; the tick itself chooses in Desk,
+    // which also passes over rows it holds back.
+    AuctionChoice ChooseNextAuction() const;
 
     // The add's steps; both raise, btnAddClick shows the error.
     void btnExtrctClick();
