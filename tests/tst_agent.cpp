@@ -116,7 +116,7 @@ private slots:
     void journalLinesWaitForTheDisk();
     void windowSaysItsJob();
     void changeAndCancelAfterTheStart();
-    void givesUpWithoutAnAnswer();
+    void siteAwayUntilTheEnd();
     void rehearsal();
 
 private:
@@ -289,7 +289,7 @@ void TestAgent::bidPageOnTheFirstTickOnly()
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
     startCountdown(window);
     QCOMPARE(window.Bid_Amount->text(), QStringLiteral("12.50"));
-    QVERIFY(window.Run()->counting());
+    QCOMPARE(window.Run()->countdown(), BidRun::Countdown::NotAsked);
 
     m_clock.now = secondsBefore(300);
     window.Timer1Timer();
@@ -297,7 +297,7 @@ void TestAgent::bidPageOnTheFirstTickOnly()
     QCOMPARE(bro.navigations,
              QStringList{QStringLiteral("http://127.0.0.1:8123/ws/eBayISAPI.dll?maxbid=12.50"
                                         "&MfcISAPICommand=MakeBid&item=123456")});
-    QVERIFY(!window.Run()->counting());
+    QCOMPARE(window.Run()->countdown(), BidRun::Countdown::Counting);
     QCOMPARE(window.lblSecondsToBid->text(), QStringLiteral("300 seconds"));
 
     // The amount is read when the page is requested, not later.
@@ -428,6 +428,7 @@ void TestAgent::sessionExpiredAtTheConfirmation()
     QCOMPARE(bro.submissions.size(), 2);
     QCOMPARE(bro.submissions[1].form, QStringLiteral("PlaceBid"));
 
+    m_clock.now = secondsBefore(2);
     bro.LoadPage(kSignInTitle, {BrowserDouble::SignInForm(), BrowserDouble::BidForm()});
     QCOMPARE(bro.submissions.size(), 3);
     QCOMPARE(bro.submissions[2].form, QStringLiteral("SignInForm"));
@@ -438,7 +439,7 @@ void TestAgent::sessionExpiredAtTheConfirmation()
     QCOMPARE(journalEvents(),
              (QStringList{"started|BID.TDL", "signed-in|",
                           "page-loaded|Review and confirm your bid", "confirmed|3.000",
-                          "signed-in|", "confirmed|3.000", "answered|Bid confirmed"}));
+                          "signed-in|", "confirmed|2.000", "answered|Bid confirmed"}));
     QVERIFY(!window.Timer1->isActive());
     QCOMPARE(window.lblSecondsToBid->text(), QStringLiteral("0 seconds"));
 }
@@ -839,22 +840,41 @@ void TestAgent::changeAndCancelAfterTheStart()
     QVERIFY(bro.submissions.isEmpty());
 }
 
-// No answer two minutes after the bid moment: the agent writes why and closes.
-void TestAgent::givesUpWithoutAnAnswer()
+// A site that cannot be reached: the browser's own error page is no page of the site's, the
+// site is asked again and again, and only after the auction's end does the agent give up; its
+// window then says why, its countdown stopped, and it closes.
+void TestAgent::siteAwayUntilTheEnd()
 {
     TempWorkDir dir;
     BrowserDouble bro;
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
+    window.closeDelayMs = 50;
     window.show();
     startCountdown(window);
-    m_clock.now = secondsBefore(2);
-    window.Timer1Timer();  // due, but the page never comes
-    m_clock.now = secondsBefore(-TfrmMn::kGiveUpSeconds + 1);
-    window.WatchTick();
+    m_clock.now = secondsBefore(300);
+    window.Timer1Timer();
+    for (int request = 1; request <= 6; ++request) {
+        QCOMPARE(bro.navigations.size(), request);
+        bro.FailLoad(QStringLiteral("net::ERR_CONNECTION_REFUSED"));
+        m_clock.now += 10 * kOneSecond;
+        window.WatchTick();
+    }
     QVERIFY(!window.finished());
+    QCOMPARE(journalEvents(), (QStringList{"started|BID.TDL", "unreachable|connection refused"}));
+    QVERIFY(window.Timer1->isActive());
+
     m_clock.now = secondsBefore(-TfrmMn::kGiveUpSeconds - 1);
     window.WatchTick();
-    QCOMPARE(journalEvents().last(), QStringLiteral("failed|the bid page never loaded"));
+    QCOMPARE(journalEvents().last(),
+             QStringLiteral("failed|the site could not be reached for 421 s (connection refused)"));
+    QVERIFY(!window.Timer1->isActive());
+    QVERIFY(window.lblSecondsToBid->isHidden());
+    QVERIFY2(window.Label1->text().startsWith(QStringLiteral("Given up: the site could not")),
+             qPrintable(window.Label1->text()));
+    QCOMPARE(
+        window.Label1->toolTip(),
+        QStringLiteral("Given up: the site could not be reached for 421 s (connection refused)"));
+    QVERIFY(window.Label1->geometry().right() < window.width());
     QTRY_VERIFY(!window.isVisible());
 }
 
