@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
@@ -117,6 +118,8 @@ private slots:
     void windowSaysItsJob();
     void changeAndCancelAfterTheStart();
     void siteAwayUntilTheEnd();
+    void unreadableJobEndsWithItsBox();
+    void amountTypedIntoTheField();
     void rehearsal();
 
 private:
@@ -760,6 +763,9 @@ void TestAgent::closingByHandAsks()
         QMessageBox *question = window.CallOffQuestion();
         QVERIFY(question);
         QCOMPARE(question->text(), QStringLiteral("Call off the snipe of Brass telescope?"));
+        // Titled like every box, and a stray Enter keeps the snipe.
+        QCOMPARE(question->windowTitle(), QStringLiteral("Corvane"));
+        QCOMPARE(question->defaultButton(), question->button(QMessageBox::No));
         QVERIFY(window.Timer1->isActive());  // counting on while the question waits
         question->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         QTRY_VERIFY(!window.CallOffQuestion());
@@ -876,6 +882,82 @@ void TestAgent::siteAwayUntilTheEnd()
         QStringLiteral("Given up: the site could not be reached for 421 s (connection refused)"));
     QVERIFY(window.Label1->geometry().right() < window.width());
     QTRY_VERIFY(!window.isVisible());
+}
+
+// A job that cannot be read, with the real message boxes: the agent ends when its time is up,
+// and the box it showed goes with it (a box left standing would keep the program running).
+void TestAgent::unreadableJobEndsWithItsBox()
+{
+    TempWorkDir dir;
+    testsupport::writeFile(jobfiles::kJobFile,
+                           bidJob(QStringLiteral("Desk lamp"), QStringLiteral("tomorrow"),
+                                  QStringLiteral("alice"), QStringLiteral("pw"),
+                                  QStringLiteral("5"), QStringLiteral("42")));
+    Environment env = environment();
+    env.messages = &BoxMessages::instance();
+    BrowserDouble bro;
+    TfrmMn window(&bro, jobfiles::kJobFile, env);
+    window.unreadableJobCloseMs = 300;
+    QSignalSpy closed(&window, &TfrmMn::closed);
+    window.show();
+    auto visibleBoxes = [] {
+        QList<QMessageBox *> boxes;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                boxes.append(box);
+        }
+        return boxes;
+    };
+    QTRY_COMPARE(visibleBoxes().size(), 1);
+    QVERIFY(!visibleBoxes().first()->isModal());
+    QVERIFY(visibleBoxes().first()->text().contains(QStringLiteral("tomorrow")));
+    QTRY_COMPARE(closed.size(), 1);
+    QVERIFY(!window.isVisible());
+    QVERIFY(visibleBoxes().isEmpty());
+}
+
+// The amount typed into the agent's own field is a change of amount, as one from the tracker,
+// up to 10 s before the bid moment; the field always shows what will be bid.
+void TestAgent::amountTypedIntoTheField()
+{
+    TempWorkDir dir;
+    writeSiteHosts(QStringLiteral("http://127.0.0.1:8123"));
+    BrowserDouble bro;
+    TfrmMn window(&bro, QStringLiteral("BID-123456-1.TDL"), environment());
+    startCountdown(window);
+    m_clock.now = secondsBefore(60);
+    window.Timer1Timer();
+    bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
+    auto type = [&](const QString &text) {
+        window.Bid_Amount->clear();
+        QTest::keyClicks(window.Bid_Amount, text);
+        QTest::keyClick(window.Bid_Amount, Qt::Key_Return);
+        bro.Settle();
+    };
+    type(QStringLiteral("20"));
+    QCOMPARE(bro.navigations.size(), 2);
+    QVERIFY(bro.navigations.last().contains(QStringLiteral("maxbid=20&")));
+    QCOMPARE(window.Run()->amount(), QStringLiteral("20"));
+    QCOMPARE(window.Bid_Amount->text(), QStringLiteral("20"));
+
+    type(QStringLiteral("twenty"));  // not an amount: the field shows the one that counts
+    QCOMPARE(window.Bid_Amount->text(), QStringLiteral("20"));
+    QCOMPARE(bro.navigations.size(), 2);
+
+    m_clock.now = secondsBefore(9.5);  // too late for a change
+    type(QStringLiteral("30"));
+    QCOMPARE(window.Bid_Amount->text(), QStringLiteral("20"));
+    QCOMPARE(bro.navigations.size(), 2);
+
+    bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
+    m_clock.now = secondsBefore(2);
+    window.Timer1Timer();
+    bro.Settle();
+    QCOMPARE(bro.submissions.size(), 1);
+    const journal::Entry last =
+        journal::ParseLines(testsupport::readFile(journal::kFileName)).last();
+    QCOMPARE(last.event, QStringLiteral("confirmed"));
+    QCOMPARE(last.amount, QStringLiteral("20"));
 }
 
 // A rehearsal asks for the bid page at once, signs in, finds the bid form and says so; it
