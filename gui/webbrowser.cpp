@@ -52,11 +52,8 @@ void WebBrowser::watch(QWebEnginePage *page)
     // own error page, and carries the HTTP status.
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         using Info = QWebEngineLoadingInfo;
+        // A load that was stopped, or left behind for a newer one, is no page at all.
         if (info.status() != Info::LoadSucceededStatus && info.status() != Info::LoadFailedStatus)
-            return;
-        // A load cut short by a newer one, or stopped, is no page at all.
-        const int kAborted = -3;
-        if (info.errorDomain() != Info::HttpStatusCodeDomain && info.errorCode() == kAborted)
             return;
         Load load;
         if (info.errorDomain() == Info::HttpStatusCodeDomain) {

@@ -694,6 +694,8 @@ Response PracticeSite::testPage(const QString &path)
     if (parts.size() == 3 && ok && name == QLatin1String("status") && n >= 200 && n <= 599)
         return html(QStringLiteral("Status %1").arg(n),
                     {QStringLiteral("<p>error page %1</p>").arg(n)}, n);
+    if (parts.size() == 3 && ok && name == QLatin1String("bare") && n >= 200 && n <= 599)
+        return text(QString(), n);  // a status and nothing else
     if (parts.size() == 3 && ok && name == QLatin1String("redirect") && n >= 0)
         return redirect(n > 0 ? QStringLiteral("/test/redirect/%1").arg(n - 1)
                               : QStringLiteral("/test/lines"));

@@ -675,6 +675,8 @@ void TestAgent::signInAtMostThreeTimes()
     QCOMPARE(bro.submissions.size(), TfrmMn::kMaxSignIns);
     QCOMPARE(journalEvents().last(), QStringLiteral("sign-in-refused|3 sign-ins not accepted"));
     QVERIFY(window.finished());
+    QCOMPARE(window.Label1->text(), QStringLiteral("Given up: 3 sign-ins not accepted"));
+    QVERIFY(!window.Timer1->isActive());
     m_clock.now = secondsBefore(1);
     window.Timer1Timer();
     bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});

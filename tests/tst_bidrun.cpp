@@ -658,6 +658,19 @@ void TestBidRun::siteAway_data()
                        confirmed,
                        answered}
         << QList<double>() << 1 << int(O::Answered);
+    QTest::newRow("away twice: the pauses start again from the first")
+        << QStringList{"site down", "count -300", "run -295", "site up", "run -200",
+                       "site down", "change 20",  "run -190", "site up", "run 5"}
+        << QStringList{started,
+                       "unreachable@-300|connection refused",
+                       "reachable@-294|after 6 s",
+                       "page-loaded@-294|" + bidPage,
+                       "unreachable@-200|connection refused",
+                       "reachable@-186|after 14 s",
+                       "page-loaded@-186|" + bidPage,
+                       confirmed,
+                       answered}
+        << QList<double>{-300, -298, -294, -200, -198, -194, -186, -3} << 1 << int(O::Answered);
     QTest::newRow("close to the end: asked again every second, never past the last 30 s")
         << QStringList{"site down", "count -45", "run -20", "site up", "run 5"}
         << QStringList{started,

@@ -439,6 +439,7 @@ void TestPracticeSite::testPages_data()
     QTest::newRow("empty") << "/test/empty" << 200 << 0 << QByteArray("");
     QTest::newRow("chain of 5") << "/test/redirect/4" << 200 << 5 << lines;
     QTest::newRow("chain of 6") << "/test/redirect/5" << 200 << 6 << lines;
+    QTest::newRow("a bare status") << "/test/bare/503" << 503 << 0 << QByteArray("");
     for (int code : {401, 404, 407, 500})
         QTest::newRow(qPrintable(QString("status %1").arg(code)))
             << QString("/test/status/%1").arg(code) << code << 0 << QByteArray();

@@ -76,6 +76,7 @@ private slots:
     void signInThenConfirmTheBid();
     void loadsSayHowTheyEnded_data();
     void loadsSayHowTheyEnded();
+    void aLoadLeftBehindIsNoPage();
 
 private:
     // Loads the address and waits for its document to complete.
@@ -197,6 +198,9 @@ void TestWebBrowser::loadsSayHowTheyEnded_data()
         << QString() << "%1/test/status/404" << 404 << QString();
     QTest::newRow("a 503") << "/admin/fail-next?path=/test/lines&status=503"
                            << "%1/test/lines" << 503 << QString();
+    // The engine shows its own error page for an error status without a page.
+    QTest::newRow("an error status and nothing else")
+        << QString() << "%1/test/bare/404" << 404 << "empty answer 404";
     QTest::newRow("nobody listening")
         << QString() << QStringLiteral("http://127.0.0.1:%1/").arg(testsupport::unusedPort()) << 0
         << "net::ERR_CONNECTION_REFUSED";
@@ -228,6 +232,30 @@ void TestWebBrowser::loadsSayHowTheyEnded()
     // One load, one report.
     QTest::qWait(300);
     QCOMPARE(complete.size(), 1);
+}
+
+// A load that is stopped, or that a newer one replaces, ends without a page: only the newer
+// one is reported.
+void TestWebBrowser::aLoadLeftBehindIsNoPage()
+{
+    PracticeSiteProcess slow;
+    QVERIFY(slow.start({QStringLiteral("--latency"), QStringLiteral("1500")}));
+    WebBrowser browser;
+    QSignalSpy complete(&browser, &Browser::DocumentComplete);
+    browser.Navigate(slow.baseUrl() + QStringLiteral("/test/status/502"));
+    QTest::qWait(300);  // under way, its answer held back
+    browser.Stop();
+    browser.Navigate(slow.baseUrl() + QStringLiteral("/test/status/503"));
+    QTest::qWait(300);
+    QVERIFY(complete.isEmpty());
+    browser.Navigate(m_site.baseUrl() + QStringLiteral("/test/lines"));
+    QVERIFY(complete.wait(30000));
+    QCOMPARE(browser.LastLoad().httpStatus, 200);
+    // The slow answer comes meanwhile; its log line, asked for after it, proves it has.
+    QVERIFY(slow.requestLog().contains("/test/status/503"));
+    QTest::qWait(200);
+    QCOMPARE(complete.size(), 1);
+    QCOMPARE(browser.LastLoad().httpStatus, 200);
 }
 
 int main(int argc, char *argv[])
