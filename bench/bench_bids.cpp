@@ -18,6 +18,7 @@
 #include "practicesiteprocess.h"
 #include "settings.h"
 #include "testsupport.h"
+#include "webbrowser.h"
 #include "zazaza.h"
 
 #include <QApplication>
@@ -33,7 +34,6 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineView>
 
 #include <algorithm>
 #include <cmath>
@@ -265,9 +265,9 @@ void startWindow(WindowBid &bid, int number)
                                                       bid.bidMomentMs, bid.item));
     bid.window = new TfrmMn(nullptr, jobfiles::kJobFile, g_environment);
     // A cookie jar of its own, as the agent has in a process of its own: each bid signs in.
-    auto *view = qobject_cast<QWebEngineView *>(bid.window->bro->View());
+    auto *browser = qobject_cast<WebBrowser *>(bid.window->bro);
     auto *profile = new QWebEngineProfile(bid.window);
-    view->setPage(new QWebEnginePage(profile, view));
+    browser->SetPage(new QWebEnginePage(profile, browser->View()));
 
     bid.watch = new TickWatch(bid.window);
     bid.window->Timer1->installEventFilter(bid.watch);
