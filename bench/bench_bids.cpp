@@ -42,8 +42,6 @@
 #include <memory>
 #include <vector>
 
-#include <unistd.h>
-
 using namespace testsupport;
 
 namespace {
@@ -286,13 +284,7 @@ void startWindow(WindowBid &bid, int number)
 
 int main(int argc, char *argv[])
 {
-    // A tool for the test machine: windowless without a display, and the browser's sandbox
-    // off when running as root, as in the tests' environment.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    prepareBenchmarkEnvironment();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
 

@@ -31,7 +31,6 @@
 #include <vector>
 
 #include <sys/types.h>
-#include <unistd.h>
 
 using namespace testsupport;
 
@@ -130,13 +129,7 @@ bool endFromItemPage(const PracticeSiteProcess &site, const QString &item, doubl
 
 int main(int argc, char *argv[])
 {
-    // A tool for the test machine: windowless without a display, and the browser's sandbox
-    // off when running as root, as in the tests' environment. The agents inherit both.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    prepareBenchmarkEnvironment();
     QCoreApplication app(argc, argv);
 
     QCommandLineParser parser;

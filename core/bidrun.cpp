@@ -61,81 +61,47 @@ BidRun::BidRun(const Job &job) : m_job(job), m_amount(job.amount) {}
 
 BidRun::Actions BidRun::Start(double now)
 {
-    Event e;
-    e.kind = Event::Kind::Start;
-    e.now = now;
-    return Handle(e);
+    return Handle(Event{Event::Kind::Start, now});
 }
 
 BidRun::Actions BidRun::CountdownTick(double now)
 {
-    Event e;
-    e.kind = Event::Kind::CountdownTick;
-    e.now = now;
-    return Handle(e);
+    return Handle(Event{Event::Kind::CountdownTick, now});
 }
 
 BidRun::Actions BidRun::Tick(double now)
 {
-    Event e;
-    e.kind = Event::Kind::Tick;
-    e.now = now;
-    return Handle(e);
+    return Handle(Event{Event::Kind::Tick, now});
 }
 
 BidRun::Actions BidRun::PageLoaded(const Page &page)
 {
-    Event e;
-    e.kind = Event::Kind::PageLoaded;
-    e.now = page.now;
-    e.page = page;
-    return Handle(e);
+    return Handle(Event(page));
 }
 
 BidRun::Actions BidRun::SignInSent(int navigation, bool sent, double now)
 {
-    Event e;
-    e.kind = Event::Kind::SignInSent;
-    e.now = now;
-    e.navigation = navigation;
-    e.sent = sent;
-    return Handle(e);
+    return Handle(Event{Event::Kind::SignInSent, now, navigation, sent});
 }
 
 BidRun::Actions BidRun::SubmitSent(int navigation, bool sent, double now)
 {
-    Event e;
-    e.kind = Event::Kind::SubmitSent;
-    e.now = now;
-    e.navigation = navigation;
-    e.sent = sent;
-    return Handle(e);
+    return Handle(Event{Event::Kind::SubmitSent, now, navigation, sent});
 }
 
 BidRun::Actions BidRun::AmountChanged(const QString &amount, double now)
 {
-    Event e;
-    e.kind = Event::Kind::AmountChanged;
-    e.now = now;
-    e.amount = amount;
-    return Handle(e);
+    return Handle(Event{Event::Kind::AmountChanged, now, 0, false, amount});
 }
 
 BidRun::Actions BidRun::AmountEdited(const QString &amount, double now)
 {
-    Event e;
-    e.kind = Event::Kind::AmountEdited;
-    e.now = now;
-    e.amount = amount;
-    return Handle(e);
+    return Handle(Event{Event::Kind::AmountEdited, now, 0, false, amount});
 }
 
 BidRun::Actions BidRun::Cancel(double now)
 {
-    Event e;
-    e.kind = Event::Kind::Cancel;
-    e.now = now;
-    return Handle(e);
+    return Handle(Event{Event::Kind::Cancel, now});
 }
 
 BidRun::Actions BidRun::Handle(const Event &e)

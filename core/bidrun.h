@@ -150,12 +150,23 @@ private:
             AmountEdited,
             Cancel
         };
-        Kind kind = Kind::Tick;
-        double now = 0;
-        int navigation = 0;  // SignInSent, SubmitSent
-        bool sent = false;   // SignInSent, SubmitSent
-        QString amount;      // AmountChanged, AmountEdited
-        Page page;           // PageLoaded
+        Event(Kind eventKind, double eventNow, int eventNavigation = 0, bool eventSent = false,
+              const QString &eventAmount = QString())
+            : kind(eventKind), now(eventNow), navigation(eventNavigation), sent(eventSent),
+              amount(eventAmount)
+        {
+        }
+        explicit Event(const Page &eventPage)
+            : kind(Kind::PageLoaded), now(eventPage.now), navigation(0), sent(false),
+              page(eventPage)
+        {
+        }
+        Kind kind;
+        double now;
+        int navigation;  // SignInSent, SubmitSent
+        bool sent;       // SignInSent, SubmitSent
+        QString amount;  // AmountChanged, AmountEdited
+        Page page;       // PageLoaded
     };
     // The one transition function: every event, every state.
     Actions Handle(const Event &event);

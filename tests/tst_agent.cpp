@@ -74,6 +74,15 @@ void writeTelescopeJob(const QString &fileName)
                                   QStringLiteral("12.50"), QStringLiteral("123456")));
 }
 
+// A job whose bid moment is no number, for the agent to read when shown.
+void writeUnreadableJob()
+{
+    testsupport::writeFile(jobfiles::kJobFile,
+                           bidJob(QStringLiteral("Desk lamp"), QStringLiteral("tomorrow"),
+                                  QStringLiteral("alice"), QStringLiteral("s3cret"),
+                                  QStringLiteral("5"), QStringLiteral("42")));
+}
+
 void writeSiteHosts(const QString &base)
 {
     testsupport::writeFile(QStringLiteral("windowscorvane.ini"),
@@ -126,6 +135,8 @@ private:
     // A window counting down to kBidMoment, started as StartBidJob starts it.
     void startCountdown(TfrmMn &window, const QString &userId = QStringLiteral("alice"),
                         const QString &password = QStringLiteral("secret"));
+    // The same, its first tick (which asks for the bid page) that many seconds before the bid.
+    void countFrom(TfrmMn &window, double secondsBeforeBid);
 
     testsupport::MessageRecorder &rec() { return m_env->messages; }
     Environment environment()
@@ -164,6 +175,13 @@ void TestAgent::startCountdown(TfrmMn &window, const QString &userId, const QStr
                QStringLiteral("12.50"), QStringLiteral("123456"));
     window.job = jobfiles::ParseJob(job);
     window.StartBidJob();
+}
+
+void TestAgent::countFrom(TfrmMn &window, double secondsBeforeBid)
+{
+    startCountdown(window);
+    m_clock.now = secondsBefore(secondsBeforeBid);
+    window.Timer1Timer();
 }
 
 // The agent's window as its Designer file lays it out: the fields under their names, the
@@ -419,9 +437,7 @@ void TestAgent::sessionExpiredAtTheConfirmation()
     TempWorkDir dir;
     BrowserDouble bro;
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
-    startCountdown(window);
-    m_clock.now = secondsBefore(30);
-    window.Timer1Timer();
+    countFrom(window, 30);
     bro.Settle();
     bro.LoadPage(kSignInTitle, {BrowserDouble::SignInForm()});
     bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
@@ -452,10 +468,7 @@ void TestAgent::sessionExpiredAtTheConfirmation()
 void TestAgent::badBidMoment()
 {
     TempWorkDir dir;
-    testsupport::writeFile(jobfiles::kJobFile,
-                           bidJob(QStringLiteral("Desk lamp"), QStringLiteral("tomorrow"),
-                                  QStringLiteral("alice"), QStringLiteral("s3cret"),
-                                  QStringLiteral("5"), QStringLiteral("42")));
+    writeUnreadableJob();
     BrowserDouble bro;
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
     window.unreadableJobCloseMs = 50;
@@ -637,9 +650,7 @@ void TestAgent::journalOfABid()
     TfrmMn window(&bro, QStringLiteral("BID-123456-1.TDL"), environment());
     window.closeDelayMs = 50;
     window.show();
-    startCountdown(window);
-    m_clock.now = secondsBefore(30);
-    window.Timer1Timer();
+    countFrom(window, 30);
     bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
     m_clock.now = secondsBefore(2.5);
     window.Timer1Timer();
@@ -664,9 +675,7 @@ void TestAgent::signInAtMostThreeTimes()
     TempWorkDir dir;
     BrowserDouble bro;
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
-    startCountdown(window);
-    m_clock.now = secondsBefore(30);
-    window.Timer1Timer();
+    countFrom(window, 30);
     bro.ShowPage(kSignInTitle, {BrowserDouble::SignInForm()});
     for (int i = 0; i < 6; ++i) {
         bro.CompleteDocument();
@@ -686,9 +695,7 @@ void TestAgent::signInAtMostThreeTimes()
     TempWorkDir other;
     BrowserDouble bro2;
     TfrmMn window2(&bro2, jobfiles::kJobFile, environment());
-    startCountdown(window2);
-    m_clock.now = secondsBefore(30);
-    window2.Timer1Timer();
+    countFrom(window2, 30);
     bro2.LoadPage(kSignInTitle, {BrowserDouble::SignInForm()});
     bro2.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
     QCOMPARE(journalEvents(), (QStringList{"started|BID.TDL", "signed-in|",
@@ -702,9 +709,7 @@ void TestAgent::pageThatIsNotTheBidForm()
     TempWorkDir dir;
     BrowserDouble bro;
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
-    startCountdown(window);
-    m_clock.now = secondsBefore(300);
-    window.Timer1Timer();
+    countFrom(window, 300);
     for (int request = 1; request <= 4; ++request) {
         bro.LoadPage(QStringLiteral("Item not found"));
         QCOMPARE(bro.navigations.size(), request);
@@ -728,9 +733,7 @@ void TestAgent::answersAboutTheOldPageAreIgnored()
     TempWorkDir dir;
     BrowserDouble bro;
     TfrmMn window(&bro, QStringLiteral("BID-123456-1.TDL"), environment());
-    startCountdown(window);
-    m_clock.now = secondsBefore(30);
-    window.Timer1Timer();
+    countFrom(window, 30);
     bro.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
     bro.CompleteDocument();  // its title and forms are being asked for
     testsupport::writeFile(QStringLiteral("BID-123456-1.CHG"), "25");
@@ -826,9 +829,7 @@ void TestAgent::changeAndCancelAfterTheStart()
     writeSiteHosts(QStringLiteral("http://127.0.0.1:8123"));
     BrowserDouble bro;
     TfrmMn window(&bro, QStringLiteral("BID-123456-1.TDL"), environment());
-    startCountdown(window);
-    m_clock.now = secondsBefore(60);
-    window.Timer1Timer();
+    countFrom(window, 60);
     testsupport::writeFile(QStringLiteral("BID-123456-1.CHG"), "25");
     window.WatchTick();
     QVERIFY(!QFile::exists(QStringLiteral("BID-123456-1.CHG")));
@@ -858,9 +859,7 @@ void TestAgent::siteAwayUntilTheEnd()
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
     window.closeDelayMs = 50;
     window.show();
-    startCountdown(window);
-    m_clock.now = secondsBefore(300);
-    window.Timer1Timer();
+    countFrom(window, 300);
     for (int request = 1; request <= 6; ++request) {
         QCOMPARE(bro.navigations.size(), request);
         bro.FailLoad(QStringLiteral("net::ERR_CONNECTION_REFUSED"));
@@ -891,10 +890,7 @@ void TestAgent::siteAwayUntilTheEnd()
 void TestAgent::unreadableJobEndsWithItsBox()
 {
     TempWorkDir dir;
-    testsupport::writeFile(jobfiles::kJobFile,
-                           bidJob(QStringLiteral("Desk lamp"), QStringLiteral("tomorrow"),
-                                  QStringLiteral("alice"), QStringLiteral("pw"),
-                                  QStringLiteral("5"), QStringLiteral("42")));
+    writeUnreadableJob();
     Environment env = environment();
     env.messages = &BoxMessages::instance();
     BrowserDouble bro;
@@ -926,9 +922,7 @@ void TestAgent::amountTypedIntoTheField()
     writeSiteHosts(QStringLiteral("http://127.0.0.1:8123"));
     BrowserDouble bro;
     TfrmMn window(&bro, QStringLiteral("BID-123456-1.TDL"), environment());
-    startCountdown(window);
-    m_clock.now = secondsBefore(60);
-    window.Timer1Timer();
+    countFrom(window, 60);
     bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
     auto type = [&](const QString &text) {
         window.Bid_Amount->clear();
