@@ -2,6 +2,7 @@
 #include "agentwindow.h"
 
 #include "agentjob.h"
+#include "messages.h"
 #include "texthelpers.h"
 #include "webbrowser.h"
 
@@ -53,6 +54,8 @@ TfrmMn::TfrmMn(Browser *browser, const QString &jobFile, const Environment &envi
         view->show();
     }
     connect(bro, &Browser::DocumentComplete, this, &TfrmMn::broDocumentComplete);
+    // Enter or leaving the field: not every key typed on the way to an amount.
+    connect(Bid_Amount, &QLineEdit::editingFinished, this, &TfrmMn::BidAmountEdited);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -84,22 +87,34 @@ void TfrmMn::closeEvent(QCloseEvent *event)
 {
     // A snipe still running is called off only when the user says so, and without a nested
     // loop: the countdown and the browser go on while the question waits.
-    if (m_closing || !m_run || m_run->finished() || rehearsal)
-        return QWidget::closeEvent(event);
+    if (m_closing || !m_run || m_run->finished() || rehearsal) {
+        QWidget::closeEvent(event);
+        // Its boxes go with it: nothing the agent showed keeps it running.
+        for (const QPointer<QWidget> &box : std::as_const(m_boxes)) {
+            if (box)
+                box->close();
+        }
+        if (m_callOff)
+            m_callOff->close();
+        emit closed();
+        return;
+    }
     event->ignore();
     if (m_callOff)
         return m_callOff->raise();
     const QString name = Description->text().isEmpty()
                              ? QStringLiteral("auction %1").arg(Auction_ID->text())
                              : Description->text();
-    m_callOff = new QMessageBox(QMessageBox::Question, QApplication::applicationName(),
+    m_callOff = new QMessageBox(QMessageBox::Question, BoxTitle(),
                                 QStringLiteral("Call off the snipe of %1?").arg(CutText(name)),
                                 QMessageBox::Yes | QMessageBox::No, this);
+    // Like every question: a stray Enter keeps the snipe.
+    m_callOff->setDefaultButton(QMessageBox::No);
     m_callOff->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_callOff, &QMessageBox::finished, this, [this](int answer) {
         if (answer != QMessageBox::Yes || !m_run || m_run->finished())
             return;
-        Perform(m_run->Cancel());
+        Perform(m_run->Cancel(m_env.clock->Now()));
         CloseWhenWritten();
     });
     m_callOff->open();

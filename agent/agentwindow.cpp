@@ -8,6 +8,7 @@
 #include "zazaza.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QTimer>
 
 #include <cstdio>
@@ -65,12 +66,28 @@ void TfrmMn::StartBidJob()
     m_run = std::make_unique<BidRun>(BidRun::Job{bid.bidMoment, bid.amount, m_jobFile, rehearsal});
     m_watch->start();
     Perform(m_run->Start(m_env.clock->Now()));
-    if (m_run->finished()) {
+    if (m_run->jobUnreadable()) {
         // Shown without a modal loop: the agent ends by itself all the same.
-        m_env.messages->Notice(m_run->failure());
-    } else if (!rehearsal) {
+        Notice(m_run->failure());
+    } else if (!m_run->finished() && !rehearsal) {
         Timer1->start();
     }
+}
+
+void TfrmMn::BidAmountEdited()
+{
+    if (!m_run)
+        return;
+    Perform(m_run->AmountEdited(Bid_Amount->text().trimmed(), m_env.clock->Now()));
+    // The field shows what will be bid: an amount not taken gives way to the one that is.
+    if (Bid_Amount->text() != m_run->amount())
+        Bid_Amount->setText(m_run->amount());
+}
+
+void TfrmMn::Notice(const QString &text)
+{
+    if (QWidget *box = m_env.messages->Notice(text))
+        m_boxes.append(box);
 }
 
 void TfrmMn::Timer1Timer()
@@ -96,7 +113,7 @@ void TfrmMn::WatchTick()
         QString amount;
         guarded([&] { amount = FromNarrow(ReadWholeFile(change)).trimmed(); });
         QFile::remove(change);
-        Perform(m_run->AmountChanged(amount));
+        Perform(m_run->AmountChanged(amount, m_env.clock->Now()));
     }
     Perform(m_run->Tick(m_env.clock->Now()));
 }
@@ -123,12 +140,35 @@ void TfrmMn::Perform(const BidRun::Actions &actions)
             Record(action.event, action.detail);
             break;
         case BidRun::Action::Kind::Finish:
-            Timer1->stop();
-            QTimer::singleShot(m_run->failure().isEmpty() ? closeDelayMs : unreadableJobCloseMs,
-                               this, &TfrmMn::CloseWhenWritten);
+            ShowEnd();
+            QTimer::singleShot(m_run->jobUnreadable() ? unreadableJobCloseMs : closeDelayMs, this,
+                               &TfrmMn::CloseWhenWritten);
             break;
         }
     }
+}
+
+void TfrmMn::ShowEnd()
+{
+    Timer1->stop();
+    QString why;
+    switch (m_run->outcome()) {
+    case BidRun::Outcome::Failed:
+    case BidRun::Outcome::SignInRefused:
+        why = QStringLiteral("Given up: %1").arg(m_run->failure());
+        break;
+    case BidRun::Outcome::Cancelled:
+        why = QStringLiteral("Called off: no bid is sent");
+        break;
+    default:
+        return;
+    }
+    lblSecondsToBid->hide();
+    // The whole reason in the tooltip; the label keeps to the window's width.
+    const int width = this->width() - Label1->x() - 8;
+    Label1->setText(QFontMetrics(Label1->font()).elidedText(why, Qt::ElideRight, width));
+    Label1->setToolTip(why);
+    Label1->adjustSize();
 }
 
 void TfrmMn::CloseWhenWritten()
@@ -157,22 +197,20 @@ void TfrmMn::CheckSignInPage()
     // since ignores them.
     auto page = std::make_shared<BidRun::Page>();
     page->navigation = m_navigation;
+    const Browser::Load load = bro->LastLoad();
+    page->httpStatus = load.httpStatus;
+    page->loadError = load.error;
     QPointer<TfrmMn> self(this);
     utilityForm().DocumentTitle(bro, [self, page](const QString &title) {
         if (!self)
             return;
         page->title = title;
-        self->bro->Form(kSignInForm, [self, page](int signInForm) {
+        self->bro->Form(kBidForm, [self, page](int bidForm) {
             if (!self)
                 return;
-            page->signInForm = signInForm >= 0;
-            self->bro->Form(kBidForm, [self, page](int bidForm) {
-                if (!self)
-                    return;
-                page->bidForm = bidForm >= 0;
-                page->now = self->m_env.clock->Now();
-                self->Perform(self->m_run->PageLoaded(*page));
-            });
+            page->bidForm = bidForm >= 0;
+            page->now = self->m_env.clock->Now();
+            self->Perform(self->m_run->PageLoaded(*page));
         });
     });
 }
@@ -183,7 +221,7 @@ void TfrmMn::SignIn()
     const int navigation = m_navigation;
     SignInOnPage(*bro, edtID->text(), edtPassword->text(), [self, navigation](bool sent) {
         if (self)
-            self->Perform(self->m_run->SignInSent(navigation, sent));
+            self->Perform(self->m_run->SignInSent(navigation, sent, self->m_env.clock->Now()));
     });
 }
 

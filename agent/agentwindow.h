@@ -55,6 +55,8 @@ public:
 
     // One line of the bid journal for this auction and amount.
     void Record(const QString &event, const QString &detail = QString());
+    // The user has typed an amount into Bid_Amount: a change of amount for the run.
+    void BidAmountEdited();
 
     // The bid run, once a bid job has started.
     const BidRun *Run() const { return m_run.get(); }
@@ -63,6 +65,10 @@ public:
     QMessageBox *CallOffQuestion() const { return m_callOff; }
 
     static const QString kSiteUnreachable;
+
+signals:
+    // The window has closed: the agent's work is over, whatever boxes still stand.
+    void closed();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -74,6 +80,10 @@ private:
     void FinishTimeProbe(const QString &answer, bool measured);
     void Perform(const BidRun::Actions &actions);
     void CloseWhenWritten();
+    // The countdown stops and the window says how the run ended, when it did not bid.
+    void ShowEnd();
+    // A box without a modal loop that goes with the window.
+    void Notice(const QString &text);
     QString BidPageAddress() const;
 
     Environment m_env;
@@ -87,6 +97,7 @@ private:
     bool m_closing = false;  // the agent closes by itself: no question
     double m_closeBy = -1;   // lines still waiting are given up at this moment
     QPointer<QMessageBox> m_callOff;
+    QList<QPointer<QWidget>> m_boxes;
 };
 
 // The agent's main window.

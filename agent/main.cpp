@@ -17,7 +17,8 @@ int main(int argc, char *argv[])
     // The embedded browser shares its GL contexts with the application's windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kestrin"));
+    // The application's title is the product's, as the tracker's is.
+    QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
 
     // kestrin [job file] [--rehearse]
@@ -32,6 +33,9 @@ int main(int argc, char *argv[])
     TfrmZazAza utilityForm;
     frmZazAza = &utilityForm;
 
+    // The agent ends with its window, whatever boxes still stand.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&mainWindow, &TfrmMn::closed, &app, &QApplication::quit);
     mainWindow.show();
     const int code = app.exec();
     frmZazAza = nullptr;

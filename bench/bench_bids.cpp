@@ -18,6 +18,7 @@
 #include "practicesiteprocess.h"
 #include "settings.h"
 #include "testsupport.h"
+#include "webbrowser.h"
 #include "zazaza.h"
 
 #include <QApplication>
@@ -33,7 +34,6 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineView>
 
 #include <algorithm>
 #include <cmath>
@@ -41,8 +41,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include <unistd.h>
 
 using namespace testsupport;
 
@@ -265,9 +263,9 @@ void startWindow(WindowBid &bid, int number)
                                                       bid.bidMomentMs, bid.item));
     bid.window = new TfrmMn(nullptr, jobfiles::kJobFile, g_environment);
     // A cookie jar of its own, as the agent has in a process of its own: each bid signs in.
-    auto *view = qobject_cast<QWebEngineView *>(bid.window->bro->View());
+    auto *browser = qobject_cast<WebBrowser *>(bid.window->bro);
     auto *profile = new QWebEngineProfile(bid.window);
-    view->setPage(new QWebEnginePage(profile, view));
+    browser->SetPage(new QWebEnginePage(profile, browser->View()));
 
     bid.watch = new TickWatch(bid.window);
     bid.window->Timer1->installEventFilter(bid.watch);
@@ -286,13 +284,7 @@ void startWindow(WindowBid &bid, int number)
 
 int main(int argc, char *argv[])
 {
-    // A tool for the test machine: windowless without a display, and the browser's sandbox
-    // off when running as root, as in the tests' environment.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    prepareBenchmarkEnvironment();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
 

@@ -28,8 +28,6 @@
 #include <functional>
 #include <vector>
 
-#include <unistd.h>
-
 using namespace testsupport;
 
 namespace {
@@ -263,13 +261,7 @@ void printMemory(const char *what, const Run &run)
 
 int main(int argc, char *argv[])
 {
-    // A tool for the test machine: windowless without a display, and the browser's sandbox
-    // off when running as root, as in the tests' environment. The agents inherit both.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    prepareBenchmarkEnvironment();
     QCoreApplication app(argc, argv);
 
     QCommandLineParser parser;

@@ -23,6 +23,11 @@ inline const QString Answered = QStringLiteral("answered");
 inline const QString Cancelled = QStringLiteral("cancelled");
 inline const QString Failed = QStringLiteral("failed");
 inline const QString Rehearsed = QStringLiteral("rehearsed");
+// The site could not be reached (written once, with the reason), and answers again (with how
+// long it was away); a confirmation that got no answer from the site and goes out again.
+inline const QString Unreachable = QStringLiteral("unreachable");
+inline const QString Reachable = QStringLiteral("reachable");
+inline const QString ConfirmFailed = QStringLiteral("confirm-failed");
 inline const QString Restarted = QStringLiteral("restarted");  // by the tracker, for a lost agent
 // By the tracker: a new amount, add or password; the auction's news before it no longer holds.
 inline const QString Afresh = QStringLiteral("afresh");

@@ -14,6 +14,14 @@ class Browser : public QObject {
 public:
     template <typename T> using Reply = std::function<void(T)>;
 
+    // How the latest page load ended.
+    struct Load {
+        int httpStatus = 0;  // the site's HTTP status; 0 when no answer came
+        // Why the page could not be loaded ("net::ERR_CONNECTION_REFUSED"), empty when the
+        // site answered with a page of its own; the browser then shows its own error page.
+        QString error;
+    };
+
     using QObject::QObject;
     ~Browser() override = default;
 
@@ -36,8 +44,11 @@ public:
     virtual void Submit(int form, Reply<bool> reply) = 0;
     // The widget that shows the page; null for a browser without one.
     virtual QWidget *View() { return nullptr; }
+    // The latest load that ended, as of the latest DocumentComplete.
+    virtual Load LastLoad() const = 0;
 
 signals:
-    // Each time a document has finished loading.
+    // Each time a page has finished loading, or has failed to; not for a load that was stopped
+    // or replaced by another.
     void DocumentComplete();
 };

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -29,7 +30,7 @@ WebBrowser::WebBrowser(QWidget *parentWidget)
     : Browser(parentWidget), m_view(new QWebEngineView(parentWidget))
 {
     m_view->setObjectName(QStringLiteral("bro"));
-    connect(m_view, &QWebEngineView::loadFinished, this, [this](bool) { emit DocumentComplete(); });
+    watch(m_view->page());
 }
 
 WebBrowser::~WebBrowser()
@@ -37,6 +38,37 @@ WebBrowser::~WebBrowser()
     // The view belongs to its parent widget when it has one.
     if (!m_view->parent())
         delete m_view;
+}
+
+void WebBrowser::SetPage(QWebEnginePage *page)
+{
+    m_view->setPage(page);
+    watch(page);
+}
+
+void WebBrowser::watch(QWebEnginePage *page)
+{
+    // The loading information, unlike loadFinished, tells a page the site sent from the engine's
+    // own error page, and carries the HTTP status.
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        using Info = QWebEngineLoadingInfo;
+        // A load that was stopped, or left behind for a newer one, is no page at all.
+        if (info.status() != Info::LoadSucceededStatus && info.status() != Info::LoadFailedStatus)
+            return;
+        Load load;
+        if (info.errorDomain() == Info::HttpStatusCodeDomain) {
+            load.httpStatus = info.errorCode();
+            // An error status without a page of its own: the engine shows its own.
+            if (info.isErrorPage())
+                load.error = QStringLiteral("empty answer %1").arg(load.httpStatus);
+        } else if (info.status() == Info::LoadFailedStatus) {
+            load.error = info.errorString().isEmpty()
+                             ? QStringLiteral("error %1").arg(info.errorCode())
+                             : info.errorString();
+        }
+        m_lastLoad = load;
+        emit DocumentComplete();
+    });
 }
 
 QWidget *WebBrowser::View()

@@ -25,10 +25,15 @@ public:
     void SetValue(int field, const QString &value, Reply<bool> reply) override;
     void Submit(int form, Reply<bool> reply) override;
     QWidget *View() override;
+    Load LastLoad() const override { return m_lastLoad; }
 
     QWebEnginePage *Page() const;
+    // Shows pages through another page object (of another profile, say).
+    void SetPage(QWebEnginePage *page);
 
 private:
+    // Reports the page's loads as DocumentComplete, with LastLoad.
+    void watch(QWebEnginePage *page);
     // Runs the script; reply gets its value, or an invalid one when the page has not
     // answered in time (a renderer that crashed or hangs).
     void Evaluate(const QString &script, const std::function<void(const QVariant &)> &reply);
@@ -37,4 +42,5 @@ private:
 
     QWebEngineView *m_view;
     bool m_navigated = false;
+    Load m_lastLoad;
 };

@@ -56,6 +56,8 @@ QString outcomeName(BidOutcome outcome)
         return QStringLiteral("too-low");
     case BidOutcome::Ended:
         return QStringLiteral("ended");
+    case BidOutcome::Unchanged:
+        return QStringLiteral("unchanged");
     }
     return QString();
 }
@@ -74,6 +76,17 @@ BidOutcome AuctionRules::bid(const QString &bidder, Cents maximum, qint64 atMs)
 {
     if (ended(atMs))
         return BidOutcome::Ended;
+    // The high bidder again: the same maximum (a repeated confirmation) or a lower one changes
+    // nothing; a higher one raises the maximum. The price never moves on one's own bid.
+    if (m_bids > 0 && bidder == m_highBidder) {
+        if (maximum <= m_highMaximum)
+            return BidOutcome::Unchanged;
+        m_highMaximum = maximum;
+        ++m_bids;
+        if (hasReserve() && m_highMaximum >= m_reserve)
+            m_price = qMax(m_price, m_reserve);
+        return BidOutcome::High;
+    }
     if (maximum < minimumBid())
         return BidOutcome::TooLow;
 
@@ -81,9 +94,6 @@ BidOutcome AuctionRules::bid(const QString &bidder, Cents maximum, qint64 atMs)
         m_highBidder = bidder;
         m_highMaximum = maximum;
         m_price = m_start;
-    } else if (bidder == m_highBidder) {
-        // Raising one's own maximum never bids against oneself.
-        m_highMaximum = qMax(m_highMaximum, maximum);
     } else if (maximum > m_highMaximum) {
         m_price = qMin(maximum, m_highMaximum + bidIncrement(m_highMaximum));
         m_highBidder = bidder;

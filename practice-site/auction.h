@@ -19,8 +19,9 @@ bool parseMoney(const QString &text, Cents *amount);
 // "alice" -> "a***e", "x" -> "x***x".
 QString maskedBidder(const QString &name);
 
-enum class BidOutcome { High, Outbid, TooLow, Ended };
-// "high", "outbid", "too-low", "ended": the words of the site's records.
+// Unchanged: the high bidder sent a maximum no higher than the one standing.
+enum class BidOutcome { High, Outbid, TooLow, Ended, Unchanged };
+// "high", "outbid", "too-low", "ended", "unchanged": the words of the site's records.
 QString outcomeName(BidOutcome outcome);
 
 // What an auction is created with. A reserve of 0 means none.

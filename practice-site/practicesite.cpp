@@ -316,8 +316,12 @@ Response PracticeSite::handle(const Request &req)
 
     const QString path = req.url.path();
     const QMap<QString, QString> query = formFields(req.url.query(QUrl::FullyEncoded).toUtf8());
-    if (Response failure; takeFailure(path, &failure))
-        return failure;
+    if (!path.startsWith(QLatin1String("/admin/"))) {
+        if (Response failure;
+            away(req.receivedMs, &failure)
+            || takeFailure(path, query.value(QStringLiteral("MfcISAPICommand")), &failure))
+            return failure;
+    }
 
     if (path == QLatin1String("/ws/eBayISAPI.dll") || path == QLatin1String("/eBayISAPI.dll"))
         return isapi(req, query);
@@ -558,6 +562,12 @@ Response PracticeSite::acceptBid(const Request &req)
         title = QStringLiteral("Bid too low");
         lines << QStringLiteral("Enter %1 or more.").arg(moneyText(minimum));
         break;
+    case BidOutcome::Unchanged:
+        title = QStringLiteral("You are already the high bidder");
+        lines << received
+              << QStringLiteral("Your maximum bid of %1 stands; nothing has changed.")
+                     .arg(moneyText(a->rules.highMaximum()));
+        break;
     case BidOutcome::Ended:
         title = QStringLiteral("Bidding has ended");
         lines << QStringLiteral("This auction has ended; your bid of %1 was not placed.")
@@ -663,6 +673,8 @@ Response PracticeSite::admin(const QString &path, const QMap<QString, QString> &
                                         : m_records.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     if (path == QLatin1String("/admin/fail-next"))
         return failNextAdmin(query);
+    if (path == QLatin1String("/admin/down"))
+        return downAdmin(query);
     if (path == QLatin1String("/admin/requests"))
         return text(m_requests.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     return notFound();
@@ -682,6 +694,8 @@ Response PracticeSite::testPage(const QString &path)
     if (parts.size() == 3 && ok && name == QLatin1String("status") && n >= 200 && n <= 599)
         return html(QStringLiteral("Status %1").arg(n),
                     {QStringLiteral("<p>error page %1</p>").arg(n)}, n);
+    if (parts.size() == 3 && ok && name == QLatin1String("bare") && n >= 200 && n <= 599)
+        return text(QString(), n);  // a status and nothing else
     if (parts.size() == 3 && ok && name == QLatin1String("redirect") && n >= 0)
         return redirect(n > 0 ? QStringLiteral("/test/redirect/%1").arg(n - 1)
                               : QStringLiteral("/test/lines"));
@@ -701,27 +715,76 @@ Response PracticeSite::interstitial(const QString &returnTo) const
 
 Response PracticeSite::failNextAdmin(const QMap<QString, QString> &query)
 {
-    const QString path = query.value(QStringLiteral("path"));
-    bool ok = false;
-    const int status = query.value(QStringLiteral("status"), QStringLiteral("500")).toInt(&ok);
-    if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("/admin/")) || !ok
-        || status < 400 || status > 599)
-        return text(QStringLiteral("want path=/<path> and status=400..599\n"), 400);
-    m_failNext.insert(path, status);
-    log(QStringLiteral("FAIL-NEXT %1 %2").arg(path).arg(status));
-    return text(QStringLiteral("next %1 answers %2\n").arg(path).arg(status));
+    Failure failure;
+    failure.path = query.value(QStringLiteral("path"));
+    failure.command = query.value(QStringLiteral("command"));
+    const QString status = query.value(QStringLiteral("status"), QStringLiteral("500"));
+    bool ok = status == QLatin1String("drop");
+    if (!ok)
+        failure.status = status.toInt(&ok);
+    if (!failure.path.startsWith(QLatin1Char('/'))
+        || failure.path.startsWith(QLatin1String("/admin/")) || !ok
+        || (failure.status != 0 && (failure.status < 400 || failure.status > 599)))
+        return text(QStringLiteral("want path=/<path>, command=<MfcISAPICommand> if any, and "
+                                   "status=400..599 or drop\n"),
+                    400);
+    const QString target = failure.command.isEmpty()
+                               ? failure.path
+                               : QStringLiteral("%1 %2").arg(failure.path, failure.command);
+    m_failNext.removeIf(
+        [&](const Failure &f) { return f.path == failure.path && f.command == failure.command; });
+    m_failNext.append(failure);
+    log(QStringLiteral("FAIL-NEXT %1 %2").arg(target, status));
+    return text(QStringLiteral("next %1 answers %2\n").arg(target, status));
 }
 
-bool PracticeSite::takeFailure(const QString &path, Response *response)
+bool PracticeSite::takeFailure(const QString &path, const QString &command, Response *response)
 {
-    const auto it = m_failNext.constFind(path);
-    if (it == m_failNext.constEnd())
+    // One armed for this very command goes before one for the whole path.
+    auto it = std::find_if(m_failNext.begin(), m_failNext.end(), [&](const Failure &f) {
+        return f.path == path && !f.command.isEmpty() && f.command == command;
+    });
+    if (it == m_failNext.end()) {
+        it = std::find_if(m_failNext.begin(), m_failNext.end(),
+                          [&](const Failure &f) { return f.path == path && f.command.isEmpty(); });
+    }
+    if (it == m_failNext.end())
         return false;
-    const int status = it.value();
+    const Failure failure = *it;
     m_failNext.erase(it);
-    log(QStringLiteral("FAILED %1 with %2").arg(path).arg(status));
-    *response = html(QStringLiteral("%1 Server busy").arg(status),
-                     {QStringLiteral("<h1>%1 Server busy</h1>").arg(status)}, status);
+    const QString target =
+        failure.command.isEmpty() ? path : QStringLiteral("%1 %2").arg(path, failure.command);
+    if (failure.status == 0) {
+        log(QStringLiteral("DROPPED %1").arg(target));
+        *response = Response();
+        response->drop = true;
+        return true;
+    }
+    log(QStringLiteral("FAILED %1 with %2").arg(target).arg(failure.status));
+    *response =
+        html(QStringLiteral("%1 Server busy").arg(failure.status),
+             {QStringLiteral("<h1>%1 Server busy</h1>").arg(failure.status)}, failure.status);
+    return true;
+}
+
+Response PracticeSite::downAdmin(const QMap<QString, QString> &query)
+{
+    bool ok = false;
+    const double seconds = query.value(QStringLiteral("seconds")).toDouble(&ok);
+    if (!ok || seconds < 0)
+        return text(QStringLiteral("seconds must be a number of seconds, 0 to come back\n"), 400);
+    m_downUntilMs = QDateTime::currentMSecsSinceEpoch() + qRound64(seconds * 1000.0);
+    log(QStringLiteral("DOWN for %1 s").arg(seconds));
+    return text(QStringLiteral("down for %1 s\n").arg(seconds));
+}
+
+bool PracticeSite::away(qint64 receivedMs, Response *response)
+{
+    if (receivedMs >= m_downUntilMs)
+        return false;
+    log(QStringLiteral("DROPPED while down"));
+    *response = Response();
+    response->drop = true;
     return true;
 }
 

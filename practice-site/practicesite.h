@@ -37,6 +37,7 @@ struct Request {
 };
 
 struct Response {
+    bool drop = false;  // no answer: the connection is closed as it is
     int status = 200;
     QByteArray contentType = "text/html; charset=utf-8";
     QByteArray body;
@@ -121,9 +122,19 @@ private:
     // Pages that misbehave as real sites do (additions kept apart from the rest).
     Response interstitial(const QString &returnTo) const;
     Response failNextAdmin(const QMap<QString, QString> &query);
-    bool takeFailure(const QString &path, Response *response);
+    // The next request of the path (of that MfcISAPICommand only, when one is named) fails.
+    bool takeFailure(const QString &path, const QString &command, Response *response);
+    // While the site is down every request but the admin pages' is dropped unanswered.
+    Response downAdmin(const QMap<QString, QString> &query);
+    bool away(qint64 receivedMs, Response *response);
+    struct Failure {
+        QString path;
+        QString command;  // empty: any
+        int status = 0;   // 0: the connection is dropped
+    };
     bool m_interstitial = false;
-    QMap<QString, int> m_failNext;  // path -> status for its next request
+    QList<Failure> m_failNext;
+    qint64 m_downUntilMs = 0;  // local epoch ms
 };
 
 }  // namespace practicesite

@@ -60,6 +60,14 @@ bool PracticeSiteServer::handleRequest(const QHttpServerRequest &request, QTcpSo
     req.body = request.body();
 
     const Response res = m_site->handle(req);
+    if (res.drop) {
+        // Closed without a word, once the server is done with the request.
+        QTimer::singleShot(0, socket, [target = QPointer<QTcpSocket>(socket)] {
+            if (target)
+                target->abort();
+        });
+        return true;
+    }
 
     const int delayMs = m_latencyMs + int(QRandomGenerator::global()->bounded(m_jitterMs + 1));
     if (delayMs == 0) {

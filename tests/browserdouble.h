@@ -55,6 +55,7 @@ public:
     QString title;
     QList<PageForm> forms;
     bool submitSucceeds = true;
+    Load load{200, QString()};  // how the page shown came
 
     // What the program did.
     QStringList navigations;
@@ -62,8 +63,10 @@ public:
     QList<ValueSet> valuesSet;
     QList<Submission> submissions;
 
-    void ShowPage(const QString &pageTitle, const QList<PageForm> &pageForms = {})
+    void ShowPage(const QString &pageTitle, const QList<PageForm> &pageForms = {},
+                  int httpStatus = 200)
     {
+        load = Load{httpStatus, QString()};
         hasDocument = true;
         title = pageTitle;
         forms = pageForms;
@@ -79,9 +82,19 @@ public:
     // The page (or one of its frames) has finished loading.
     void CompleteDocument() { emit DocumentComplete(); }
     // A new page shows, finishes loading, and the program has had its answers about it.
-    void LoadPage(const QString &pageTitle, const QList<PageForm> &pageForms = {})
+    void LoadPage(const QString &pageTitle, const QList<PageForm> &pageForms = {},
+                  int httpStatus = 200)
     {
-        ShowPage(pageTitle, pageForms);
+        ShowPage(pageTitle, pageForms, httpStatus);
+        CompleteDocument();
+        Settle();
+    }
+    // The page could not be loaded ("net::ERR_CONNECTION_REFUSED"): the engine shows its own
+    // error page, titled with the host.
+    void FailLoad(const QString &error, const QString &host = QStringLiteral("127.0.0.1"))
+    {
+        ShowPage(host);
+        load = Load{0, error};
         CompleteDocument();
         Settle();
     }
@@ -107,6 +120,7 @@ public:
         later(reply, setValue(field, value));
     }
     void Submit(int form, Reply<bool> reply) override { later(reply, submit(form)); }
+    Load LastLoad() const override { return load; }
 
     // Lets every answer given so far, and those that follow from them, reach the program.
     void Settle()

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <ctime>
 #include <sys/types.h>
+#include <unistd.h>
 #include <vector>
 
 namespace testsupport {
@@ -200,6 +201,15 @@ bool reportFigure(const char *what, double ms, double targetMs)
     std::printf("%-44s median %8.2f ms   target < %.0f ms   %s\n", what, ms, targetMs,
                 met ? "met" : "MISSED");
     return met;
+}
+
+void prepareBenchmarkEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
 }  // namespace testsupport

@@ -121,6 +121,10 @@ double medianMs(int runs, const std::function<void()> &run,
                 const std::function<void()> &prepare = {});
 // Prints a benchmark's figure beside its target; true when the target is met.
 bool reportFigure(const char *what, double ms, double targetMs);
+// A benchmark on the test machine, before its application is made: windowless without a
+// display, and the browser's sandbox off when running as root, as in the tests' environment.
+// The programs it starts inherit both.
+void prepareBenchmarkEnvironment();
 // The processor time this process has used so far, in seconds, for idle-load figures.
 double processCpuSeconds();
 

@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
@@ -73,6 +74,15 @@ void writeTelescopeJob(const QString &fileName)
                                   QStringLiteral("12.50"), QStringLiteral("123456")));
 }
 
+// A job whose bid moment is no number, for the agent to read when shown.
+void writeUnreadableJob()
+{
+    testsupport::writeFile(jobfiles::kJobFile,
+                           bidJob(QStringLiteral("Desk lamp"), QStringLiteral("tomorrow"),
+                                  QStringLiteral("alice"), QStringLiteral("s3cret"),
+                                  QStringLiteral("5"), QStringLiteral("42")));
+}
+
 void writeSiteHosts(const QString &base)
 {
     testsupport::writeFile(QStringLiteral("windowscorvane.ini"),
@@ -116,13 +126,17 @@ private slots:
     void journalLinesWaitForTheDisk();
     void windowSaysItsJob();
     void changeAndCancelAfterTheStart();
-    void givesUpWithoutAnAnswer();
+    void siteAwayUntilTheEnd();
+    void unreadableJobEndsWithItsBox();
+    void amountTypedIntoTheField();
     void rehearsal();
 
 private:
     // A window counting down to kBidMoment, started as StartBidJob starts it.
     void startCountdown(TfrmMn &window, const QString &userId = QStringLiteral("alice"),
                         const QString &password = QStringLiteral("secret"));
+    // The same, its first tick (which asks for the bid page) that many seconds before the bid.
+    void countFrom(TfrmMn &window, double secondsBeforeBid);
 
     testsupport::MessageRecorder &rec() { return m_env->messages; }
     Environment environment()
@@ -161,6 +175,13 @@ void TestAgent::startCountdown(TfrmMn &window, const QString &userId, const QStr
                QStringLiteral("12.50"), QStringLiteral("123456"));
     window.job = jobfiles::ParseJob(job);
     window.StartBidJob();
+}
+
+void TestAgent::countFrom(TfrmMn &window, double secondsBeforeBid)
+{
+    startCountdown(window);
+    m_clock.now = secondsBefore(secondsBeforeBid);
+    window.Timer1Timer();
 }
 
 // The agent's window as its Designer file lays it out: the fields under their names, the
@@ -289,7 +310,7 @@ void TestAgent::bidPageOnTheFirstTickOnly()
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
     startCountdown(window);
     QCOMPARE(window.Bid_Amount->text(), QStringLiteral("12.50"));
-    QVERIFY(window.Run()->counting());
+    QCOMPARE(window.Run()->countdown(), BidRun::Countdown::NotAsked);
 
     m_clock.now = secondsBefore(300);
     window.Timer1Timer();
@@ -297,7 +318,7 @@ void TestAgent::bidPageOnTheFirstTickOnly()
     QCOMPARE(bro.navigations,
              QStringList{QStringLiteral("http://127.0.0.1:8123/ws/eBayISAPI.dll?maxbid=12.50"
                                         "&MfcISAPICommand=MakeBid&item=123456")});
-    QVERIFY(!window.Run()->counting());
+    QCOMPARE(window.Run()->countdown(), BidRun::Countdown::Counting);
     QCOMPARE(window.lblSecondsToBid->text(), QStringLiteral("300 seconds"));
 
     // The amount is read when the page is requested, not later.
@@ -416,9 +437,7 @@ void TestAgent::sessionExpiredAtTheConfirmation()
     TempWorkDir dir;
     BrowserDouble bro;
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
-    startCountdown(window);
-    m_clock.now = secondsBefore(30);
-    window.Timer1Timer();
+    countFrom(window, 30);
     bro.Settle();
     bro.LoadPage(kSignInTitle, {BrowserDouble::SignInForm()});
     bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
@@ -428,6 +447,7 @@ void TestAgent::sessionExpiredAtTheConfirmation()
     QCOMPARE(bro.submissions.size(), 2);
     QCOMPARE(bro.submissions[1].form, QStringLiteral("PlaceBid"));
 
+    m_clock.now = secondsBefore(2);
     bro.LoadPage(kSignInTitle, {BrowserDouble::SignInForm(), BrowserDouble::BidForm()});
     QCOMPARE(bro.submissions.size(), 3);
     QCOMPARE(bro.submissions[2].form, QStringLiteral("SignInForm"));
@@ -438,7 +458,7 @@ void TestAgent::sessionExpiredAtTheConfirmation()
     QCOMPARE(journalEvents(),
              (QStringList{"started|BID.TDL", "signed-in|",
                           "page-loaded|Review and confirm your bid", "confirmed|3.000",
-                          "signed-in|", "confirmed|3.000", "answered|Bid confirmed"}));
+                          "signed-in|", "confirmed|2.000", "answered|Bid confirmed"}));
     QVERIFY(!window.Timer1->isActive());
     QCOMPARE(window.lblSecondsToBid->text(), QStringLiteral("0 seconds"));
 }
@@ -448,10 +468,7 @@ void TestAgent::sessionExpiredAtTheConfirmation()
 void TestAgent::badBidMoment()
 {
     TempWorkDir dir;
-    testsupport::writeFile(jobfiles::kJobFile,
-                           bidJob(QStringLiteral("Desk lamp"), QStringLiteral("tomorrow"),
-                                  QStringLiteral("alice"), QStringLiteral("s3cret"),
-                                  QStringLiteral("5"), QStringLiteral("42")));
+    writeUnreadableJob();
     BrowserDouble bro;
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
     window.unreadableJobCloseMs = 50;
@@ -633,9 +650,7 @@ void TestAgent::journalOfABid()
     TfrmMn window(&bro, QStringLiteral("BID-123456-1.TDL"), environment());
     window.closeDelayMs = 50;
     window.show();
-    startCountdown(window);
-    m_clock.now = secondsBefore(30);
-    window.Timer1Timer();
+    countFrom(window, 30);
     bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
     m_clock.now = secondsBefore(2.5);
     window.Timer1Timer();
@@ -660,9 +675,7 @@ void TestAgent::signInAtMostThreeTimes()
     TempWorkDir dir;
     BrowserDouble bro;
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
-    startCountdown(window);
-    m_clock.now = secondsBefore(30);
-    window.Timer1Timer();
+    countFrom(window, 30);
     bro.ShowPage(kSignInTitle, {BrowserDouble::SignInForm()});
     for (int i = 0; i < 6; ++i) {
         bro.CompleteDocument();
@@ -671,6 +684,8 @@ void TestAgent::signInAtMostThreeTimes()
     QCOMPARE(bro.submissions.size(), TfrmMn::kMaxSignIns);
     QCOMPARE(journalEvents().last(), QStringLiteral("sign-in-refused|3 sign-ins not accepted"));
     QVERIFY(window.finished());
+    QCOMPARE(window.Label1->text(), QStringLiteral("Given up: 3 sign-ins not accepted"));
+    QVERIFY(!window.Timer1->isActive());
     m_clock.now = secondsBefore(1);
     window.Timer1Timer();
     bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
@@ -680,9 +695,7 @@ void TestAgent::signInAtMostThreeTimes()
     TempWorkDir other;
     BrowserDouble bro2;
     TfrmMn window2(&bro2, jobfiles::kJobFile, environment());
-    startCountdown(window2);
-    m_clock.now = secondsBefore(30);
-    window2.Timer1Timer();
+    countFrom(window2, 30);
     bro2.LoadPage(kSignInTitle, {BrowserDouble::SignInForm()});
     bro2.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
     QCOMPARE(journalEvents(), (QStringList{"started|BID.TDL", "signed-in|",
@@ -696,9 +709,7 @@ void TestAgent::pageThatIsNotTheBidForm()
     TempWorkDir dir;
     BrowserDouble bro;
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
-    startCountdown(window);
-    m_clock.now = secondsBefore(300);
-    window.Timer1Timer();
+    countFrom(window, 300);
     for (int request = 1; request <= 4; ++request) {
         bro.LoadPage(QStringLiteral("Item not found"));
         QCOMPARE(bro.navigations.size(), request);
@@ -722,9 +733,7 @@ void TestAgent::answersAboutTheOldPageAreIgnored()
     TempWorkDir dir;
     BrowserDouble bro;
     TfrmMn window(&bro, QStringLiteral("BID-123456-1.TDL"), environment());
-    startCountdown(window);
-    m_clock.now = secondsBefore(30);
-    window.Timer1Timer();
+    countFrom(window, 30);
     bro.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
     bro.CompleteDocument();  // its title and forms are being asked for
     testsupport::writeFile(QStringLiteral("BID-123456-1.CHG"), "25");
@@ -759,6 +768,9 @@ void TestAgent::closingByHandAsks()
         QMessageBox *question = window.CallOffQuestion();
         QVERIFY(question);
         QCOMPARE(question->text(), QStringLiteral("Call off the snipe of Brass telescope?"));
+        // Titled like every box, and a stray Enter keeps the snipe.
+        QCOMPARE(question->windowTitle(), QStringLiteral("Corvane"));
+        QCOMPARE(question->defaultButton(), question->button(QMessageBox::No));
         QVERIFY(window.Timer1->isActive());  // counting on while the question waits
         question->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         QTRY_VERIFY(!window.CallOffQuestion());
@@ -817,9 +829,7 @@ void TestAgent::changeAndCancelAfterTheStart()
     writeSiteHosts(QStringLiteral("http://127.0.0.1:8123"));
     BrowserDouble bro;
     TfrmMn window(&bro, QStringLiteral("BID-123456-1.TDL"), environment());
-    startCountdown(window);
-    m_clock.now = secondsBefore(60);
-    window.Timer1Timer();
+    countFrom(window, 60);
     testsupport::writeFile(QStringLiteral("BID-123456-1.CHG"), "25");
     window.WatchTick();
     QVERIFY(!QFile::exists(QStringLiteral("BID-123456-1.CHG")));
@@ -839,23 +849,111 @@ void TestAgent::changeAndCancelAfterTheStart()
     QVERIFY(bro.submissions.isEmpty());
 }
 
-// No answer two minutes after the bid moment: the agent writes why and closes.
-void TestAgent::givesUpWithoutAnAnswer()
+// A site that cannot be reached: the browser's own error page is no page of the site's, the
+// site is asked again and again, and only after the auction's end does the agent give up; its
+// window then says why, its countdown stopped, and it closes.
+void TestAgent::siteAwayUntilTheEnd()
 {
     TempWorkDir dir;
     BrowserDouble bro;
     TfrmMn window(&bro, jobfiles::kJobFile, environment());
+    window.closeDelayMs = 50;
     window.show();
-    startCountdown(window);
-    m_clock.now = secondsBefore(2);
-    window.Timer1Timer();  // due, but the page never comes
-    m_clock.now = secondsBefore(-TfrmMn::kGiveUpSeconds + 1);
-    window.WatchTick();
+    countFrom(window, 300);
+    for (int request = 1; request <= 6; ++request) {
+        QCOMPARE(bro.navigations.size(), request);
+        bro.FailLoad(QStringLiteral("net::ERR_CONNECTION_REFUSED"));
+        m_clock.now += 10 * kOneSecond;
+        window.WatchTick();
+    }
     QVERIFY(!window.finished());
+    QCOMPARE(journalEvents(), (QStringList{"started|BID.TDL", "unreachable|connection refused"}));
+    QVERIFY(window.Timer1->isActive());
+
     m_clock.now = secondsBefore(-TfrmMn::kGiveUpSeconds - 1);
     window.WatchTick();
-    QCOMPARE(journalEvents().last(), QStringLiteral("failed|the bid page never loaded"));
+    QCOMPARE(journalEvents().last(),
+             QStringLiteral("failed|the site could not be reached for 421 s (connection refused)"));
+    QVERIFY(!window.Timer1->isActive());
+    QVERIFY(window.lblSecondsToBid->isHidden());
+    QVERIFY2(window.Label1->text().startsWith(QStringLiteral("Given up: the site could not")),
+             qPrintable(window.Label1->text()));
+    QCOMPARE(
+        window.Label1->toolTip(),
+        QStringLiteral("Given up: the site could not be reached for 421 s (connection refused)"));
+    QVERIFY(window.Label1->geometry().right() < window.width());
     QTRY_VERIFY(!window.isVisible());
+}
+
+// A job that cannot be read, with the real message boxes: the agent ends when its time is up,
+// and the box it showed goes with it (a box left standing would keep the program running).
+void TestAgent::unreadableJobEndsWithItsBox()
+{
+    TempWorkDir dir;
+    writeUnreadableJob();
+    Environment env = environment();
+    env.messages = &BoxMessages::instance();
+    BrowserDouble bro;
+    TfrmMn window(&bro, jobfiles::kJobFile, env);
+    window.unreadableJobCloseMs = 300;
+    QSignalSpy closed(&window, &TfrmMn::closed);
+    window.show();
+    auto visibleBoxes = [] {
+        QList<QMessageBox *> boxes;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                boxes.append(box);
+        }
+        return boxes;
+    };
+    QTRY_COMPARE(visibleBoxes().size(), 1);
+    QVERIFY(!visibleBoxes().first()->isModal());
+    QVERIFY(visibleBoxes().first()->text().contains(QStringLiteral("tomorrow")));
+    QTRY_COMPARE(closed.size(), 1);
+    QVERIFY(!window.isVisible());
+    QVERIFY(visibleBoxes().isEmpty());
+}
+
+// The amount typed into the agent's own field is a change of amount, as one from the tracker,
+// up to 10 s before the bid moment; the field always shows what will be bid.
+void TestAgent::amountTypedIntoTheField()
+{
+    TempWorkDir dir;
+    writeSiteHosts(QStringLiteral("http://127.0.0.1:8123"));
+    BrowserDouble bro;
+    TfrmMn window(&bro, QStringLiteral("BID-123456-1.TDL"), environment());
+    countFrom(window, 60);
+    bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
+    auto type = [&](const QString &text) {
+        window.Bid_Amount->clear();
+        QTest::keyClicks(window.Bid_Amount, text);
+        QTest::keyClick(window.Bid_Amount, Qt::Key_Return);
+        bro.Settle();
+    };
+    type(QStringLiteral("20"));
+    QCOMPARE(bro.navigations.size(), 2);
+    QVERIFY(bro.navigations.last().contains(QStringLiteral("maxbid=20&")));
+    QCOMPARE(window.Run()->amount(), QStringLiteral("20"));
+    QCOMPARE(window.Bid_Amount->text(), QStringLiteral("20"));
+
+    type(QStringLiteral("twenty"));  // not an amount: the field shows the one that counts
+    QCOMPARE(window.Bid_Amount->text(), QStringLiteral("20"));
+    QCOMPARE(bro.navigations.size(), 2);
+
+    m_clock.now = secondsBefore(9.5);  // too late for a change
+    type(QStringLiteral("30"));
+    QCOMPARE(window.Bid_Amount->text(), QStringLiteral("20"));
+    QCOMPARE(bro.navigations.size(), 2);
+
+    bro.LoadPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
+    m_clock.now = secondsBefore(2);
+    window.Timer1Timer();
+    bro.Settle();
+    QCOMPARE(bro.submissions.size(), 1);
+    const journal::Entry last =
+        journal::ParseLines(testsupport::readFile(journal::kFileName)).last();
+    QCOMPARE(last.event, QStringLiteral("confirmed"));
+    QCOMPARE(last.amount, QStringLiteral("20"));
 }
 
 // A rehearsal asks for the bid page at once, signs in, finds the bid form and says so; it

@@ -6,14 +6,22 @@
 
 #include <QtTest>
 
+#include <cmath>
+
 namespace {
 
 const double kBidMoment = EncodeDateTime(2008, 3, 16, 14, 23, 45, 500);
 const QString kSignInTitle = BidRun::kSignInTitle;
+const QString bidPage = QStringLiteral("Review and confirm your bid");
+
+double at(double seconds)
+{
+    return kBidMoment + seconds * kOneSecond;
+}
 
 double at(const QString &seconds)
 {
-    return kBidMoment + seconds.toDouble() * kOneSecond;
+    return at(seconds.toDouble());
 }
 
 QString describe(const BidRun::Action &action)
@@ -33,66 +41,161 @@ QString describe(const BidRun::Action &action)
     return action.event + QLatin1Char('|') + action.detail;
 }
 
-// Plays the steps, each "<event> <seconds from the bid moment> ...":
-//   count <t>              Timer1's tick           tick <t>    the 1 s tick
-//   page <t> <kind> <title> a page of the latest navigation; kind bid, signin, other or 500
+// Plays steps against a run and writes down what it answers. Each step is
+// "<event> <seconds from the bid moment> ...":
+//   count <t>                Timer1's tick            tick <t>      the 1 s tick
+//   page <t> <kind> <title>  a page of the latest navigation; kind: bid, signin, other, an HTTP
+//                            status such as 500 or 503, refused (connection refused) or dropped
+//                            (the connection closed without an answer)
 //   stale <t> <kind> <title> a page of the navigation before
-//   change <amount>        cancel                  refuse-sign-in / refuse-submit: the next
-//                                                  one cannot be sent
+//   change <amount>          from the tracker         edit <t> <amount>  typed into the field
+//   cancel                   refuse-sign-in / refuse-submit: the next one cannot be sent
+//   site down|up|manual      how a site answers from now on: down fails every request at once,
+//                            up answers the bid page with the bid form and a confirmation with
+//                            "Bid confirmed", manual leaves it to the page steps
+//   run <t>                  whole seconds up to t: the 1 s ticks, and Timer1's every 3 s from
+//                            the first count
 // Sign-ins and confirmations are reported sent at once, as the window reports them.
-QStringList play(BidRun &run, const QStringList &steps)
-{
-    QStringList seen;
-    bool signInFails = false;
-    bool submitFails = false;
-    double now = at(QStringLiteral("-600"));
-    auto take = [&](const BidRun::Actions &actions, auto &self) -> void {
-        for (const BidRun::Action &action : actions) {
-            seen.append(describe(action));
-            if (action.kind == BidRun::Action::Kind::SignIn) {
-                self(run.SignInSent(action.navigation, !signInFails), self);
-                signInFails = false;
-            } else if (action.kind == BidRun::Action::Kind::Submit) {
-                self(run.SubmitSent(action.navigation, !submitFails, now), self);
-                submitFails = false;
-            }
-        }
-    };
-    take(run.Start(now), take);
-    for (const QString &step : steps) {
+class Player {
+public:
+    explicit Player(BidRun &run) : m_run(run) {}
+
+    QStringList seen;        // every action, described
+    QStringList journal;     // the journal lines, "event@t|detail"
+    QList<double> requests;  // when the bid page or a confirmation was asked for
+    int taken = 0;           // confirmations a site that is up took
+
+    void play(const QStringList &steps)
+    {
+        take(m_run.Start(at(m_now)));
+        for (const QString &step : steps)
+            playStep(step);
+    }
+
+private:
+    void playStep(const QString &step)
+    {
         const QStringList parts = step.split(QLatin1Char(' '));
         const QString &event = parts.at(0);
-        if (parts.size() > 1 && event != QLatin1String("change"))
-            now = at(parts.at(1));
+        const bool timed =
+            parts.size() > 1 && event != QLatin1String("change") && event != QLatin1String("site");
+        if (timed)
+            m_now = parts.at(1).toDouble();
         if (event == QLatin1String("count")) {
-            take(run.CountdownTick(now), take);
+            if (!m_counting) {
+                m_counting = true;
+                m_countPhase = m_now;
+            }
+            take(m_run.CountdownTick(at(m_now)));
         } else if (event == QLatin1String("tick")) {
-            take(run.Tick(now), take);
+            take(m_run.Tick(at(m_now)));
         } else if (event == QLatin1String("page") || event == QLatin1String("stale")) {
-            BidRun::Page page;
-            page.now = now;
-            page.navigation = run.navigation() - (event == QLatin1String("stale") ? 1 : 0);
-            const QString &kind = parts.at(2);
-            page.title = parts.mid(3).join(QLatin1Char(' '));
-            page.bidForm = kind == QLatin1String("bid");
-            page.signInForm = kind == QLatin1String("signin");
-            if (page.signInForm)
-                page.title = kSignInTitle;
-            page.httpStatus = kind == QLatin1String("500") ? 500 : 200;
-            take(run.PageLoaded(page), take);
+            const int navigation = m_run.navigation() - (event == QLatin1String("stale") ? 1 : 0);
+            load(navigation, parts.at(2), parts.mid(3).join(QLatin1Char(' ')));
         } else if (event == QLatin1String("change")) {
-            take(run.AmountChanged(parts.at(1)), take);
+            take(m_run.AmountChanged(parts.at(1), at(m_now)));
+        } else if (event == QLatin1String("edit")) {
+            take(m_run.AmountEdited(parts.at(2), at(m_now)));
         } else if (event == QLatin1String("cancel")) {
-            take(run.Cancel(), take);
+            take(m_run.Cancel(at(m_now)));
         } else if (event == QLatin1String("refuse-sign-in")) {
-            signInFails = true;
+            m_signInFails = true;
         } else if (event == QLatin1String("refuse-submit")) {
-            submitFails = true;
+            m_submitFails = true;
+        } else if (event == QLatin1String("site")) {
+            m_site = parts.at(1);
+        } else if (event == QLatin1String("run")) {
+            const double until = m_now;
+            for (double t = std::floor(m_runFrom) + 1; t <= until; ++t) {
+                m_now = t;
+                if (m_counting && std::fmod(t - m_countPhase, 3.0) == 0)
+                    take(m_run.CountdownTick(at(t)));
+                take(m_run.Tick(at(t)));
+            }
         } else {
             qFatal("unknown step %s", qPrintable(step));
         }
+        m_runFrom = m_now;
     }
-    return seen;
+
+    void load(int navigation, const QString &kind, const QString &title)
+    {
+        BidRun::Page page;
+        page.now = at(m_now);
+        page.navigation = navigation;
+        page.title = title;
+        page.bidForm = kind == QLatin1String("bid");
+        page.httpStatus = 200;
+        if (kind == QLatin1String("signin")) {
+            page.title = kSignInTitle;
+        } else if (kind == QLatin1String("refused") || kind == QLatin1String("dropped")) {
+            page.httpStatus = 0;
+            page.loadError = kind == QLatin1String("refused")
+                                 ? QStringLiteral("net::ERR_CONNECTION_REFUSED")
+                                 : QStringLiteral("net::ERR_EMPTY_RESPONSE");
+            page.title = QStringLiteral("127.0.0.1");  // the engine's own error page
+        } else if (kind.toInt() > 0) {
+            page.httpStatus = kind.toInt();
+        }
+        take(m_run.PageLoaded(page));
+    }
+
+    void take(const BidRun::Actions &actions)
+    {
+        for (const BidRun::Action &action : actions) {
+            seen.append(describe(action));
+            switch (action.kind) {
+            case BidRun::Action::Kind::Journal:
+                journal.append(
+                    QStringLiteral("%1@%2|%3").arg(action.event).arg(m_now).arg(action.detail));
+                break;
+            case BidRun::Action::Kind::SignIn:
+                take(m_run.SignInSent(action.navigation, !m_signInFails, at(m_now)));
+                m_signInFails = false;
+                break;
+            case BidRun::Action::Kind::Submit:
+                requests.append(m_now);
+                take(m_run.SubmitSent(action.navigation, !m_submitFails, at(m_now)));
+                m_submitFails = false;
+                if (m_site == QLatin1String("up"))
+                    ++taken;
+                answer(QStringLiteral("other Bid confirmed"));
+                break;
+            case BidRun::Action::Kind::Navigate:
+                requests.append(m_now);
+                answer(QStringLiteral("bid ") + bidPage);
+                break;
+            case BidRun::Action::Kind::Finish:
+                break;
+            }
+        }
+    }
+
+    // The site's answer to what was just asked of it, as the site stands.
+    void answer(const QString &whenUp)
+    {
+        if (m_site == QLatin1String("down"))
+            load(m_run.navigation(), QStringLiteral("refused"), QString());
+        else if (m_site == QLatin1String("up"))
+            load(m_run.navigation(), whenUp.section(QLatin1Char(' '), 0, 0),
+                 whenUp.section(QLatin1Char(' '), 1));
+    }
+
+    BidRun &m_run;
+    double m_now = -600;
+    double m_runFrom = -600;
+    QString m_site = QStringLiteral("manual");
+    bool m_counting = false;
+    double m_countPhase = 0;
+    bool m_signInFails = false;
+    bool m_submitFails = false;
+};
+
+QStringList play(BidRun &run, const QStringList &steps)
+{
+    Player player(run);
+    player.play(steps);
+    return player.seen;
 }
 
 BidRun::Job job(const QString &bidMoment = FloatToText(kBidMoment), bool rehearsal = false)
@@ -105,8 +208,6 @@ BidRun::Job job(const QString &bidMoment = FloatToText(kBidMoment), bool rehears
     return j;
 }
 
-const QString bidPage = QStringLiteral("Review and confirm your bid");
-
 }  // namespace
 
 class TestBidRun : public QObject {
@@ -114,6 +215,8 @@ class TestBidRun : public QObject {
 private slots:
     void runs_data();
     void runs();
+    void siteAway_data();
+    void siteAway();
     void pagesOfAnOlderNavigationAreIgnored();
 };
 
@@ -224,11 +327,11 @@ void TestBidRun::runs_data()
                        "page -29 bid " + bidPage,
                        "count -3",
                        "page -2.9 signin",
-                       "page -2.8 bid " + bidPage,
-                       "page -2.7 signin",
-                       "page -2.6 bid " + bidPage,
-                       "page -2.5 signin",
-                       "page -2.4 bid " + bidPage}
+                       "page -2.0 bid " + bidPage,
+                       "page -1.9 signin",
+                       "page -1.0 bid " + bidPage,
+                       "page -0.9 signin",
+                       "page 0 bid " + bidPage}
         << QStringList{started,
                        "navigate 12.50",
                        loaded,
@@ -237,11 +340,11 @@ void TestBidRun::runs_data()
                        "sign-in",
                        "signed-in|",
                        "submit",
-                       "confirmed|2.800",
+                       "confirmed|2.000",
                        "sign-in",
                        "signed-in|",
                        "submit",
-                       "confirmed|2.600",
+                       "confirmed|1.000",
                        "sign-in",
                        "signed-in|",
                        "failed|the site did not take the bid",
@@ -298,10 +401,119 @@ void TestBidRun::runs_data()
                        "failed|the bid form could not be sent",
                        "finish"}
         << int(O::Failed);
-    QTest::newRow("no page at all: gives up two minutes after the bid moment")
+    QTest::newRow("no page at all: the site is away; gives up two minutes after the bid moment")
         << false << moment << QStringList{"count -2", "tick 119", "tick 121", "tick 122"}
-        << QStringList{started, "navigate 12.50", "failed|the bid page never loaded", "finish"}
+        << QStringList{started, "navigate 12.50", "unreachable|no answer in 5 s",
+                       "failed|the site could not be reached for 123 s (no answer in 5 s)",
+                       "finish"}
         << int(O::Failed);
+    QTest::newRow("a 503 answers the confirmation: the bid again once the bid form is back")
+        << false << moment
+        << QStringList{"count -30",
+                       "page -29 bid " + bidPage,
+                       "count -3",
+                       "page -2.9 503 Service Unavailable",
+                       "page -2.5 bid " + bidPage,
+                       "tick -2.001",
+                       "tick -2",
+                       "page -1.5 other Bid confirmed"}
+        << QStringList{started,
+                       "navigate 12.50",
+                       loaded,
+                       "submit",
+                       "confirmed|3.000",
+                       "confirm-failed|the site answered 503",
+                       "navigate 12.50",
+                       "submit",
+                       "confirmed|2.000",
+                       "answered|Bid confirmed",
+                       "finish"}
+        << int(O::Answered);
+    QTest::newRow("a dropped connection answers the confirmation: the site away, then the bid")
+        << false << moment << QStringList{"count -30",
+                                          "page -29 bid " + bidPage,
+                                          "count -3",
+                                          "page -2.9 dropped",
+                                          "page -2.8 refused",
+                                          "tick -2",
+                                          "tick -1",
+                                          "page -0.9 bid " + bidPage,
+                                          "page -0.5 other Bid confirmed"}
+        << QStringList{started,
+                       "navigate 12.50",
+                       loaded,
+                       "submit",
+                       "confirmed|3.000",
+                       "confirm-failed|empty response",
+                       "navigate 12.50",
+                       "unreachable|connection refused",
+                       "navigate 12.50",
+                       "reachable|after 2 s",
+                       "submit",
+                       "confirmed|0.900",
+                       "answered|Bid confirmed",
+                       "finish"}
+        << int(O::Answered);
+    QTest::newRow("no answer to the confirmation in 5 s: the bid page, and the bid, again")
+        << false << moment
+        << QStringList{"count -30",
+                       "page -29 bid " + bidPage,
+                       "count -3.5",
+                       "tick 1.499",
+                       "tick 1.5",
+                       "page 2 bid " + bidPage,
+                       "page 2.5 other Bid confirmed"}
+        << QStringList{started,
+                       "navigate 12.50",
+                       loaded,
+                       "submit",
+                       "confirmed|3.500",
+                       "confirm-failed|no answer in 5 s",
+                       "navigate 12.50",
+                       "submit",
+                       "confirmed|-2.000",
+                       "answered|Bid confirmed",
+                       "finish"}
+        << int(O::Answered);
+    QTest::newRow("the engine's error page between two bid forms")
+        << false << moment
+        << QStringList{"count -300",
+                       "page -299 bid " + bidPage,
+                       "tick -291",
+                       "change 20",
+                       "page -290.9 refused",
+                       "tick -290",
+                       "tick -289",
+                       "tick -288",
+                       "page -287.9 bid " + bidPage}
+        << QStringList{started,
+                       "navigate 12.50",
+                       loaded,
+                       "navigate 20",
+                       "unreachable|connection refused",
+                       "navigate 20",
+                       "reachable|after 3 s",
+                       "page-loaded|" + bidPage}
+        << int(O::None);
+    QTest::newRow("502 and 504 are the site away, a 500 is a page of the site's")
+        << false << moment << QStringList{"count -30",
+                                          "page -29 bid " + bidPage,
+                                          "count -3",
+                                          "page -2.9 504",
+                                          "page -2.8 502 Bad Gateway",
+                                          "tick -1",
+                                          "page -0.5 500 Server busy"}
+        << QStringList{started,
+                       "navigate 12.50",
+                       loaded,
+                       "submit",
+                       "confirmed|3.000",
+                       "confirm-failed|the site answered 504",
+                       "navigate 12.50",
+                       "unreachable|the site answered 502",
+                       "navigate 12.50",
+                       "reachable|after 2 s"}
+        << int(O::None);
     QTest::newRow("no answer to the confirmation")
         << false << moment
         << QStringList{"count -5", "page -4 bid " + bidPage, "count -2", "tick 121"}
@@ -309,6 +521,58 @@ void TestBidRun::runs_data()
                        "submit", "confirmed|2.000", "failed|no answer from the site to the bid",
                        "finish"}
         << int(O::Failed);
+    // Each time limit just below, at and just above it.
+    for (const auto &[tick, asks] :
+         {std::pair{"-294.001", false}, {"-294", true}, {"-293.999", true}}) {
+        QTest::addRow("another page for 5 s (tick %s): asked for again", tick)
+            << false << moment
+            << QStringList{"count -300", "page -299 other Please wait",
+                           QStringLiteral("tick ") + tick}
+            << (asks ? QStringList{started, "navigate 12.50", "navigate 12.50"}
+                     : QStringList{started, "navigate 12.50"})
+            << int(O::None);
+    }
+    for (const auto &[tick, away] :
+         {std::pair{"-295.001", false}, {"-295", true}, {"-294.999", true}}) {
+        QTest::addRow("no page for 5 s (tick %s): the site is away", tick)
+            << false << moment << QStringList{"count -300", QStringLiteral("tick ") + tick}
+            << (away ? QStringList{started, "navigate 12.50", "unreachable|no answer in 5 s"}
+                     : QStringList{started, "navigate 12.50"})
+            << int(O::None);
+    }
+    for (const auto &[tick, over] :
+         {std::pair{"119.999", false}, {"120", false}, {"120.001", true}}) {
+        QTest::addRow("no bid 120 s after the bid moment (tick %s): given up", tick)
+            << false << moment
+            << QStringList{"count -300", "page -299 bid " + bidPage, QStringLiteral("tick ") + tick}
+            << (over ? QStringList{started, "navigate 12.50", loaded, "failed|the bid was not sent",
+                                   "finish"}
+                     : QStringList{started, "navigate 12.50", loaded})
+            << int(over ? O::Failed : O::None);
+    }
+    for (const auto &[at, taken] : {std::pair{"-10.001", true}, {"-10", true}, {"-9.999", false}}) {
+        QTest::addRow("an amount typed into the field %s s before the bid moment", at)
+            << false << moment
+            << QStringList{"count -300", "page -299 bid " + bidPage,
+                           QStringLiteral("edit %1 20").arg(at)}
+            << (taken ? QStringList{started, "navigate 12.50", loaded, "navigate 20"}
+                      : QStringList{started, "navigate 12.50", loaded})
+            << int(O::None);
+    }
+    QTest::newRow("an amount typed in that is no number, or the same, is not taken; 0 calls off")
+        << false << moment
+        << QStringList{"count -300", "page -299 bid " + bidPage, "edit -200 abc", "edit -200 12.50",
+                       "edit -200 0"}
+        << QStringList{started, "navigate 12.50", loaded, "cancelled|", "finish"}
+        << int(O::Cancelled);
+    QTest::newRow("a sign-in accepted between refused ones starts their count again")
+        << false << moment << QStringList{"count -300",       "page -299 signin",
+                                          "page -298 signin", "page -297 bid " + bidPage,
+                                          "change 20",        "page -296 signin",
+                                          "page -295 signin", "page -294 signin"}
+        << QStringList{started, "navigate 12.50", "sign-in", "sign-in", "signed-in|",
+                       loaded,  "navigate 20",    "sign-in", "sign-in", "sign-in"}
+        << int(O::None);
     QTest::newRow("a job whose bid moment cannot be read")
         << false << QStringLiteral("soon")
         << QStringList{"count -300", "tick 500", "page -299 bid " + bidPage}
@@ -347,9 +611,117 @@ void TestBidRun::runs()
     QFETCH(QStringList, actions);
     QFETCH(int, outcome);
     BidRun run(job(bidMoment, rehearsal));
-    QCOMPARE(play(run, steps), actions);
+    const QStringList seen = play(run, steps);
+    if (qEnvironmentVariableIsSet("SHOW"))
+        qDebug() << seen;
+    QCOMPARE(seen, actions);
     QCOMPARE(int(run.outcome()), outcome);
     QCOMPARE(run.finished(), outcome != int(BidRun::Outcome::None));
+}
+
+void TestBidRun::siteAway_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("journal");     // "event@seconds from the bid moment|detail"
+    QTest::addColumn<QList<double>>("requests");  // when asked; empty: not checked
+    QTest::addColumn<int>("taken");               // confirmations a site that was up took
+    QTest::addColumn<int>("outcome");
+    using O = BidRun::Outcome;
+    const QString started = QStringLiteral("started@-600|BID-1-3.TDL");
+    const QString answered = QStringLiteral("answered@-3|Bid confirmed");
+    const QString confirmed = QStringLiteral("confirmed@-3|3.000");
+
+    QTest::newRow("away at the start for 5 s")
+        << QStringList{"site down", "count -300", "run -295", "site up", "run 5"}
+        << QStringList{started,
+                       "unreachable@-300|connection refused",
+                       "reachable@-294|after 6 s",
+                       "page-loaded@-294|" + bidPage,
+                       confirmed,
+                       answered}
+        << QList<double>{-300, -298, -294, -3} << 1 << int(O::Answered);
+    QTest::newRow("away at the start for 30 s: pauses of 2, 4, 8 and at most 10 s")
+        << QStringList{"site down", "count -300", "run -270", "site up", "run 5"}
+        << QStringList{started,
+                       "unreachable@-300|connection refused",
+                       "reachable@-266|after 34 s",
+                       "page-loaded@-266|" + bidPage,
+                       confirmed,
+                       answered}
+        << QList<double>{-300, -298, -294, -286, -276, -266, -3} << 1 << int(O::Answered);
+    QTest::newRow("away at the start for 200 s")
+        << QStringList{"site down", "count -300", "run -100", "site up", "run 5"}
+        << QStringList{started,
+                       "unreachable@-300|connection refused",
+                       "reachable@-96|after 204 s",
+                       "page-loaded@-96|" + bidPage,
+                       confirmed,
+                       answered}
+        << QList<double>() << 1 << int(O::Answered);
+    QTest::newRow("away twice: the pauses start again from the first")
+        << QStringList{"site down", "count -300", "run -295", "site up", "run -200",
+                       "site down", "change 20",  "run -190", "site up", "run 5"}
+        << QStringList{started,
+                       "unreachable@-300|connection refused",
+                       "reachable@-294|after 6 s",
+                       "page-loaded@-294|" + bidPage,
+                       "unreachable@-200|connection refused",
+                       "reachable@-186|after 14 s",
+                       "page-loaded@-186|" + bidPage,
+                       confirmed,
+                       answered}
+        << QList<double>{-300, -298, -294, -200, -198, -194, -186, -3} << 1 << int(O::Answered);
+    QTest::newRow("close to the end: asked again every second, never past the last 30 s")
+        << QStringList{"site down", "count -45", "run -20", "site up", "run 5"}
+        << QStringList{started,
+                       "unreachable@-45|connection refused",
+                       "reachable@-19|after 26 s",
+                       "page-loaded@-19|" + bidPage,
+                       confirmed,
+                       answered}
+        << QList<double>{-45, -43, -39, -31, -30, -29, -28, -27, -26,
+                         -25, -24, -23, -22, -21, -20, -19, -3}
+        << 1 << int(O::Answered);
+    QTest::newRow("away across the bid moment and back 8 s after it: bids late, once")
+        << QStringList{"site up", "count -300", "run -20", "site down",
+                       "run 8",   "site up",    "run 20"}
+        << QStringList{started,
+                       "page-loaded@-300|" + bidPage,
+                       confirmed,
+                       "confirm-failed@-3|connection refused",
+                       "unreachable@-3|connection refused",
+                       "reachable@9|after 12 s",
+                       "confirmed@9|-9.000",
+                       "answered@9|Bid confirmed"}
+        << QList<double>() << 1 << int(O::Answered);
+    QTest::newRow("away for good: one line, and failed only after the end")
+        << QStringList{"site down", "count -300", "run 130"}
+        << QStringList{started, "unreachable@-300|connection refused",
+                       "failed@121|the site could not be reached for 421 s (connection refused)"}
+        << QList<double>() << 0 << int(O::Failed);
+    QTest::newRow("a site that never answers: each request given up after 5 s")
+        << QStringList{"site manual", "count -300", "run -280"}
+        << QStringList{started, "unreachable@-295|no answer in 5 s"}
+        << QList<double>{-300, -293, -284} << 0 << int(O::None);
+}
+
+void TestBidRun::siteAway()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, journal);
+    QFETCH(QList<double>, requests);
+    QFETCH(int, taken);
+    QFETCH(int, outcome);
+    BidRun run(job());
+    Player player(run);
+    player.play(steps);
+    if (qEnvironmentVariableIsSet("SHOW"))
+        qDebug() << player.requests << player.seen;
+    QCOMPARE(player.journal, journal);
+    if (!requests.isEmpty())
+        QCOMPARE(player.requests, requests);
+    QCOMPARE(player.taken, taken);
+    QCOMPARE(int(run.outcome()), outcome);
 }
 
 // A change while the answers about the old page are on their way: those answers, the bid
@@ -361,7 +733,7 @@ void TestBidRun::pagesOfAnOlderNavigationAreIgnored()
     const BidRun::Actions first = run.CountdownTick(at(QStringLiteral("-300")));
     QCOMPARE(first.size(), 1);
     const int old = first.at(0).navigation;
-    const BidRun::Actions change = run.AmountChanged(QStringLiteral("20"));
+    const BidRun::Actions change = run.AmountChanged(QStringLiteral("20"), at("-299"));
     QCOMPARE(change.size(), 1);
     QVERIFY(change.at(0).navigation > old);
     QCOMPARE(change.at(0).amount, QStringLiteral("20"));
@@ -372,7 +744,7 @@ void TestBidRun::pagesOfAnOlderNavigationAreIgnored()
     oldPage.bidForm = true;
     oldPage.now = at(QStringLiteral("-1.5"));
     QVERIFY(run.PageLoaded(oldPage).isEmpty());
-    QCOMPARE(run.state(), BidRun::State::PageRequested);
+    QCOMPARE(run.state(), BidRun::State::Loading);
     BidRun::Page newPage = oldPage;
     newPage.navigation = change.at(0).navigation;
     const BidRun::Actions submit = run.PageLoaded(newPage);

@@ -171,6 +171,78 @@ private slots:
             QVERIFY(site.requestLog().contains("SignIn"));
     }
 
+    // Two real agents against a site that drops every connection from their start for 35 s,
+    // their bid moments 45 and 49 s after the start; the first confirmation to arrive is then
+    // answered "503 Server busy" without being taken. Each auction gets exactly one taken bid
+    // before its end, and each agent's journal tells the site's absence once.
+    void siteAwayThenBusyAtTheConfirmation()
+    {
+        SiteFolder folder;
+        QVERIFY(folder.start());
+        PracticeSiteProcess &site = folder.site;
+        const int bidOffset = 30;
+        const QList<int> bidIn = {45, 49};
+        QStringList items;
+        for (int seconds : bidIn)
+            items.append(site.createAuction("Desk lamp", seconds + bidOffset));
+        QVERIFY(!items.contains(QString()));
+        int status = 0;
+        site.get("/admin/fail-next?path=/ws/eBayISAPI.dll&command=AcceptBid&status=503", &status);
+        QCOMPARE(status, 200);
+        site.get("/admin/down?seconds=35", &status);
+        QCOMPARE(status, 200);
+        const double start = SystemClock::instance().Now();
+        for (int i = 0; i < items.size(); ++i) {
+            const QString jobFile = jobfiles::NewBidJobFileName(items[i]);
+            jobfiles::WriteJobFile(
+                jobFile,
+                jobfiles::ComposeBidJob({"Desk lamp", FloatToText(start + bidIn[i] * kOneSecond),
+                                         "alice", "pw", "12.50", items[i]}));
+            QString reason;
+            QVERIFY2(jobfiles::AgentStarter().Start(jobFile, &reason), qPrintable(reason));
+        }
+
+        // Each agent's journal, as "event|detail".
+        auto events = [](const QString &item) {
+            QStringList seen;
+            for (const journal::Entry &e : journal::ParseLines(readFile(journal::kFileName))) {
+                if (e.auctionId == item)
+                    seen.append(e.event + QLatin1Char('|') + e.detail);
+            }
+            return seen;
+        };
+        auto over = [&](const QString &item) {
+            const QStringList seen = events(item);
+            return !seen.isEmpty() && journal::IsFinal(seen.last().section('|', 0, 0));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(over(items[0]) && over(items[1]), (bidIn[1] + 30) * 1000);
+
+        for (int i = 0; i < items.size(); ++i) {
+            const QStringList seen = events(items[i]);
+            const QString all = seen.join(", ");
+            QVERIFY2(seen.last().startsWith("answered|Bid confirmed"), qPrintable(all));
+            QCOMPARE(seen.filter(QRegularExpression("^unreachable\\|")).size(), 1);
+            QCOMPARE(seen.filter(QRegularExpression("^reachable\\|")).size(), 1);
+            QVERIFY2(!seen.contains("failed|", Qt::CaseSensitive), qPrintable(all));
+            int taken = 0;
+            for (const SiteRecord &r : site.records()) {
+                if (r.kind != "bid" || r.item != items[i])
+                    continue;
+                QVERIFY2(r.secondsBeforeEnd > 0, qPrintable(QString::number(r.secondsBeforeEnd)));
+                QCOMPARE(r.amount, QStringLiteral("12.50"));
+                taken += r.outcome == "high" || r.outcome == "outbid";
+            }
+            QCOMPARE(taken, 1);
+        }
+        // The first confirmation was answered 503 and went out again; the other went through.
+        const QStringList first = events(items[0]);
+        QVERIFY2(first.contains("confirm-failed|the site answered 503"),
+                 qPrintable(first.join(", ")));
+        QCOMPARE(first.filter(QRegularExpression("^confirmed\\|")).size(), 2);
+        QVERIFY(site.stderrOutput().contains("FAILED /ws/eBayISAPI.dll AcceptBid with 503"));
+        QCOMPARE(events(items[1]).filter(QRegularExpression("^confirmed\\|")).size(), 1);
+    }
+
 private:
     std::unique_ptr<UtilityForm> m_form;
 

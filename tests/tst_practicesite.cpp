@@ -215,6 +215,9 @@ private slots:
     void badAuctionTermsRefused_data();
     void badAuctionTermsRefused();
     void demoAuctionsHaveRivalsAndAReserve();
+    void confirmationSentTwice();
+    void failuresOnRequest();
+    void downDropsAllButTheAdminPages();
 
 private:
     PracticeSiteProcess m_site;  // --offset 37 --zone UTC
@@ -436,6 +439,7 @@ void TestPracticeSite::testPages_data()
     QTest::newRow("empty") << "/test/empty" << 200 << 0 << QByteArray("");
     QTest::newRow("chain of 5") << "/test/redirect/4" << 200 << 5 << lines;
     QTest::newRow("chain of 6") << "/test/redirect/5" << 200 << 6 << lines;
+    QTest::newRow("a bare status") << "/test/bare/503" << 503 << 0 << QByteArray("");
     for (int code : {401, 404, 407, 500})
         QTest::newRow(qPrintable(QString("status %1").arg(code)))
             << QString("/test/status/%1").arg(code) << code << 0 << QByteArray();
@@ -667,6 +671,23 @@ void TestPracticeSite::proxyBidding_data()
         << "1.00"
         << "" << l("a 10.00,b 12.00,b 30.00") << l("high,high,high") << "10.50"
         << "b" << 3 << "11.00";
+    // A confirmation sent twice: the same maximum never moves the price or the count.
+    QTest::newRow("the high bidder's same maximum again changes nothing")
+        << "1.00"
+        << "" << l("a 10.00,b 12.00,b 12.00") << l("high,high,unchanged") << "10.50"
+        << "b" << 2 << "11.00";
+    QTest::newRow("a lower maximum from the high bidder changes nothing")
+        << "1.00"
+        << "" << l("a 10.00,b 12.00,b 11.00") << l("high,high,unchanged") << "10.50"
+        << "b" << 2 << "11.00";
+    QTest::newRow("the high bidder's maximum at the price is not too low to send again")
+        << "1.00"
+        << "" << l("a 10.00,b 10.00,a 10.00") << l("high,outbid,unchanged") << "10.00"
+        << "a" << 2 << "10.50";
+    QTest::newRow("an outbid bidder's same maximum again is too low")
+        << "1.00"
+        << "" << l("a 10.00,b 12.00,a 10.00") << l("high,high,too-low") << "10.50"
+        << "b" << 2 << "11.00";
     QTest::newRow("an outbid bidder comes back higher")
         << "1.00"
         << "" << l("a 10.00,b 12.00,a 40.00") << l("high,high,high") << "12.50"
@@ -989,6 +1010,99 @@ void TestPracticeSite::demoAuctionsHaveRivalsAndAReserve()
     QCOMPARE(lines(first + 2),
              QStringList({"Current price: 5.00", "Bids: 1", "High bidder: r***1"}));
     QCOMPARE(lines(first + 3), QStringList({"Current price: 1.00", "Bids: 0"}));
+}
+
+// The same confirmation twice, as an agent sends it again when the first one's answer was lost:
+// the second is answered, and changes nothing.
+void TestPracticeSite::confirmationSentTwice()
+{
+    DirectSite direct;
+    const qint64 item = direct.site.addAuction("Desk lamp", 600, terms("1.00", "", {"8.00@900"}));
+    direct.signIn("alice");
+    const QByteArray bid = form({{"item", QString::number(item)}, {"maxbid", "12.50"}});
+    const QString accept = QStringLiteral("/ws/eBayISAPI.dll?MfcISAPICommand=AcceptBid");
+    QCOMPARE(titleOf(direct.call(accept, bid).body), QStringLiteral("Bid confirmed"));
+    const practicesite::Response again = direct.call(accept, bid);
+    QCOMPARE(titleOf(again.body), QStringLiteral("You are already the high bidder"));
+    QVERIFY(again.body.contains("Your maximum bid of 12.50 stands; nothing has changed."));
+    QVERIFY(again.body.contains("<p>Current price: 8.50</p>"));
+    QList<QStringList> bids = direct.records("bid");
+    QCOMPARE(bids.size(), 2);
+    QCOMPARE(bids[0][6], QStringLiteral("high"));
+    QCOMPARE(bids[1][6], QStringLiteral("unchanged"));
+    QCOMPARE(biddingLines(direct.itemPage(item)),
+             QStringList({"Current price: 8.50", "Bids: 2", "High bidder: a***e"}));
+}
+
+// An error armed for the next request of a path, or of one command on it: a status page or a
+// dropped connection, once, before the site handles the request (a bid is not taken).
+void TestPracticeSite::failuresOnRequest()
+{
+    DirectSite direct;
+    const qint64 item = direct.site.addAuction("Desk lamp", 600);
+    direct.signIn("alice");
+    const QString makeBid =
+        QStringLiteral("/ws/eBayISAPI.dll?maxbid=12.50&MfcISAPICommand=MakeBid&item=%1").arg(item);
+    const QString accept = QStringLiteral("/ws/eBayISAPI.dll?MfcISAPICommand=AcceptBid");
+    const QByteArray bid = form({{"item", QString::number(item)}, {"maxbid", "12.50"}});
+
+    QCOMPARE(
+        direct.call("/admin/fail-next?path=/ws/eBayISAPI.dll&command=AcceptBid&status=503").status,
+        200);
+    QCOMPARE(titleOf(direct.call(makeBid).body), QStringLiteral("Review and confirm your bid"));
+    const practicesite::Response busy = direct.call(accept, bid);
+    QCOMPARE(busy.status, 503);
+    QCOMPARE(titleOf(busy.body), QStringLiteral("503 Server busy"));
+    QVERIFY(direct.records("bid").isEmpty());
+    QCOMPARE(titleOf(direct.call(accept, bid).body), QStringLiteral("Bid confirmed"));
+
+    QCOMPARE(
+        direct.call("/admin/fail-next?path=/ws/eBayISAPI.dll&command=AcceptBid&status=drop").status,
+        200);
+    QVERIFY(!direct.call(makeBid).drop);
+    QVERIFY(direct.call(accept, bid).drop);
+    QCOMPARE(direct.records("bid").size(), 1);
+
+    // Without a command, the path's next request whatever it is.
+    QCOMPARE(direct.call("/admin/fail-next?path=/ws/eBayISAPI.dll&status=500").status, 200);
+    QCOMPARE(direct.call(makeBid).status, 500);
+    QCOMPARE(direct.call(makeBid).status, 200);
+
+    for (const char *bad :
+         {"/admin/fail-next?path=/ws/eBayISAPI.dll&status=200",
+          "/admin/fail-next?path=/ws/eBayISAPI.dll&status=later",
+          "/admin/fail-next?path=/admin/log", "/admin/down?seconds=soon", "/admin/down?seconds=-1"})
+        QCOMPARE(direct.call(QString::fromLatin1(bad)).status, 400);
+}
+
+// A site that is down drops every connection unanswered, the admin pages' excepted, until its
+// time is up; the running program closes the connection without a word.
+void TestPracticeSite::downDropsAllButTheAdminPages()
+{
+    DirectSite direct;
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    QCOMPARE(direct.call("/admin/down?seconds=30", {}, nowMs).status, 200);
+    const QString time = QStringLiteral("/ws/eBayISAPI.dll?EbayTime");
+    QVERIFY(direct.call(time, {}, nowMs + 1000).drop);
+    QVERIFY(direct.call(time, {}, nowMs + 29000).drop);
+    QVERIFY(!direct.call("/admin/log", {}, nowMs + 29000).drop);
+    QVERIFY(!direct.call(time, {}, nowMs + 31000).drop);
+
+    PracticeSiteProcess site;
+    QVERIFY(site.start());
+    int status = -1;
+    site.get(QStringLiteral("/admin/down?seconds=2"), &status);
+    QCOMPARE(status, 200);
+    QNetworkAccessManager nam;
+    nam.setProxy(QNetworkProxy::NoProxy);
+    QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(site.baseUrl() + time)));
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 5000);
+    QVERIFY(reply->error() != QNetworkReply::NoError);
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 0);
+    delete reply;
+    site.get(QStringLiteral("/admin/log"), &status);
+    QCOMPARE(status, 200);
+    QTRY_COMPARE_WITH_TIMEOUT(fetch(nam, site.baseUrl() + time).status, 200, 10000);
 }
 
 QTEST_GUILESS_MAIN(TestPracticeSite)

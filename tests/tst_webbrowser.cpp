@@ -74,6 +74,9 @@ private slots:
     void titles_data();
     void titles();
     void signInThenConfirmTheBid();
+    void loadsSayHowTheyEnded_data();
+    void loadsSayHowTheyEnded();
+    void aLoadLeftBehindIsNoPage();
 
 private:
     // Loads the address and waits for its document to complete.
@@ -181,6 +184,78 @@ void TestWebBrowser::signInThenConfirmTheBid()
     QCOMPARE(records[1].kind, QStringLiteral("bid"));
     QCOMPARE(records[1].item, item);
     QCOMPARE(records[1].amount, QStringLiteral("12.50"));
+}
+
+void TestWebBrowser::loadsSayHowTheyEnded_data()
+{
+    QTest::addColumn<QString>("arm");  // a failure armed on the site first; empty: none
+    QTest::addColumn<QString>("url");  // "%1" stands for the site's address
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("a page") << QString() << "%1/test/lines" << 200 << QString();
+    QTest::newRow("an error status with a page of its own")
+        << QString() << "%1/test/status/404" << 404 << QString();
+    QTest::newRow("a 503") << "/admin/fail-next?path=/test/lines&status=503"
+                           << "%1/test/lines" << 503 << QString();
+    // The engine shows its own error page for an error status without a page.
+    QTest::newRow("an error status and nothing else")
+        << QString() << "%1/test/bare/404" << 404 << "empty answer 404";
+    QTest::newRow("nobody listening")
+        << QString() << QStringLiteral("http://127.0.0.1:%1/").arg(testsupport::unusedPort()) << 0
+        << "net::ERR_CONNECTION_REFUSED";
+    // Down for a while: the engine's own retry of a dropped connection is dropped too.
+    QTest::newRow("connections closed without an answer")
+        << "/admin/down?seconds=1"
+        << "%1/test/lines" << 0 << "net::ERR_EMPTY_RESPONSE";
+}
+
+// The browser says how each load ended: the site's status, or why no answer came (when the
+// engine shows its own error page).
+void TestWebBrowser::loadsSayHowTheyEnded()
+{
+    QFETCH(QString, arm);
+    QFETCH(QString, url);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    if (!arm.isEmpty()) {
+        int armed = 0;
+        m_site.get(arm, &armed);
+        QCOMPARE(armed, 200);
+    }
+    WebBrowser browser;
+    QSignalSpy complete(&browser, &Browser::DocumentComplete);
+    browser.Navigate(url.contains(QLatin1String("%1")) ? url.arg(m_site.baseUrl()) : url);
+    QVERIFY(complete.wait(30000));
+    QCOMPARE(browser.LastLoad().httpStatus, status);
+    QCOMPARE(browser.LastLoad().error, error);
+    // One load, one report.
+    QTest::qWait(300);
+    QCOMPARE(complete.size(), 1);
+}
+
+// A load that is stopped, or that a newer one replaces, ends without a page: only the newer
+// one is reported.
+void TestWebBrowser::aLoadLeftBehindIsNoPage()
+{
+    PracticeSiteProcess slow;
+    QVERIFY(slow.start({QStringLiteral("--latency"), QStringLiteral("1500")}));
+    WebBrowser browser;
+    QSignalSpy complete(&browser, &Browser::DocumentComplete);
+    browser.Navigate(slow.baseUrl() + QStringLiteral("/test/status/502"));
+    QTest::qWait(300);  // under way, its answer held back
+    browser.Stop();
+    browser.Navigate(slow.baseUrl() + QStringLiteral("/test/status/503"));
+    QTest::qWait(300);
+    QVERIFY(complete.isEmpty());
+    browser.Navigate(m_site.baseUrl() + QStringLiteral("/test/lines"));
+    QVERIFY(complete.wait(30000));
+    QCOMPARE(browser.LastLoad().httpStatus, 200);
+    // The slow answer comes meanwhile; its log line, asked for after it, proves it has.
+    QVERIFY(slow.requestLog().contains("/test/status/503"));
+    QTest::qWait(200);
+    QCOMPARE(complete.size(), 1);
+    QCOMPARE(browser.LastLoad().httpStatus, 200);
 }
 
 int main(int argc, char *argv[])
