@@ -103,7 +103,11 @@ void AuctionWatch::Sync(double clockOffset)
         if (!present.contains(id))
             gone.append(id);
     }
-    m_synced = present;
+    const QSet<QString> before = std::exchange(m_synced, present);
+    for (const QString &id : std::as_const(present)) {
+        if (!before.contains(id))
+            tellBelowPrice(id);  // a price kept from the run before
+    }
     for (const QString &id : std::as_const(gone)) {
         m_prices.Untrack(id);
         if (!m_groups.GroupOf(id).isEmpty()) {
@@ -133,6 +137,10 @@ void AuctionWatch::Journal(const QList<journal::Entry> &entries)
         if (!m_groups.GroupOf(entry.auctionId).isEmpty()
             && stateOf(entry.auctionId) == MemberState::NotWon)
             groupNews = true;
+        if (entry.event == journal::Afresh)
+            tellBelowPrice(entry.auctionId);
+        else if (journal::IsRehearsal(entry) && journal::IsFinal(entry.event))
+            rehearsalEnded(entry);
     }
     if (groupNews && recheck)
         recheck();
@@ -140,6 +148,8 @@ void AuctionWatch::Journal(const QList<journal::Entry> &entries)
 
 void AuctionWatch::StateRead(const QString &auctionId, const ItemPageState &state)
 {
+    if (state.stage == Stage::Running)
+        tellBelowPrice(auctionId);
     if (!state.ended() || m_outcomeWritten.contains(auctionId))
         return;
     const int row = m_auctions.indexOfCaption(auctionId);
@@ -278,12 +288,89 @@ QStringList AuctionWatch::SetGroup(const QStringList &ids, const QString &name)
     return messages;
 }
 
+QString AuctionWatch::BelowPrice(const TrackedAuction &row) const
+{
+    const KnownPrice *known = m_prices.Known(row.auctionId());
+    Cents amount = 0;
+    if (!known || known->state.stage != Stage::Running
+        || !ParseMoney(row.subItem(col::Amount), &amount))
+        return QString();
+    return outcome::BelowPriceNote(known->state.price, known->state.currency, amount,
+                                   known->state.bids);
+}
+
+void AuctionWatch::tellBelowPrice(const QString &auctionId)
+{
+    const int row = m_auctions.indexOfCaption(auctionId);
+    if (row < 0)
+        return;
+    const TrackedAuction &auction = m_auctions.row(row);
+    const QString note = m_auctions.statusNote(auctionId);
+    const QString ours = m_belowNoted.value(auctionId);
+    // Only a snipe that waits for its launch, and never over a word of another's.
+    const QString below = auction.subItem(col::HasLaunched) == text::Yes
+                                  || !m_auctions.runningJobFile(auctionId).isEmpty()
+                              ? QString()
+                              : BelowPrice(auction);
+    if (!below.isEmpty() && (note.isEmpty() || note == ours)) {
+        m_belowNoted.insert(auctionId, below);
+        if (note != below)
+            m_auctions.setStatusNote(auctionId, below);
+    } else if (below.isEmpty() && !ours.isEmpty() && note == ours) {
+        m_belowNoted.remove(auctionId);
+        m_auctions.setStatusNote(auctionId, QString());
+    }
+}
+
+AuctionWatch::Rehearsal AuctionWatch::RehearsalStarts(const TrackedAuction &row)
+{
+    Cents amount = 0;
+    if (ParseMoney(row.subItem(col::Amount), &amount) && amount == 0)
+        return {false, QStringLiteral("rehearsal: nothing to bid, the amount is 0")};
+    m_rehearsing.insert(row.auctionId());
+    const QString below = BelowPrice(row);
+    return {true, below.isEmpty() ? QStringLiteral("rehearsing")
+                                  : QStringLiteral("rehearsing; %1").arg(below)};
+}
+
+void AuctionWatch::rehearsalEnded(const journal::Entry &entry)
+{
+    // Only the verdict of a rehearsal started now: the journal read at a start holds old ones.
+    if (!m_rehearsing.remove(entry.auctionId))
+        return;
+    const int row = m_auctions.indexOfCaption(entry.auctionId);
+    const QString below = row >= 0 ? BelowPrice(m_auctions.row(row)) : QString();
+    if (!below.isEmpty())
+        m_auctions.setStatusNote(entry.auctionId,
+                                 QStringLiteral("%1; %2").arg(m_auctions.statusText(row), below));
+}
+
 QString AuctionWatch::PriceText(const QString &auctionId) const
 {
     const KnownPrice *known = m_prices.Known(auctionId);
-    if (!known || known->state.stage == Stage::Unreadable)
+    if (!known)
         return QString();
-    return QStringLiteral("%1 (%2)").arg(MoneyText(known->state.price)).arg(known->state.bids);
+    const ItemPageState &s = known->state;
+    QString price;
+    switch (s.stage) {
+    case Stage::Unreadable:
+        return QString();
+    case Stage::Running:
+    case Stage::Sold:
+        price = MoneyShown(s.price, s.currency);
+        break;
+    case Stage::ReserveNotMet:
+    case Stage::NoBids:
+        // Never "0.00": an unsold auction whose page gave no price says why it did not sell.
+        if (s.price > 0)
+            price = MoneyShown(s.price, s.currency);
+        else if (s.stage == Stage::NoBids)
+            return QStringLiteral("no bids");
+        else
+            price = QStringLiteral("reserve not met");
+        break;
+    }
+    return s.bids == kBidsNotShown ? price : QStringLiteral("%1 (%2)").arg(price).arg(s.bids);
 }
 
 QString AuctionWatch::PriceTip(const QString &auctionId) const

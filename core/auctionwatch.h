@@ -63,7 +63,24 @@ public:
     QString GroupOf(const QString &auctionId) const { return m_groups.GroupOf(auctionId); }
     const AuctionGroups &Groups() const { return m_groups; }
 
-    // "23.50 (7)", empty while nothing was read; the tooltip says when the last read failed.
+    // Why the site would refuse the row's snipe amount by the last price read of its running
+    // auction ("below the current price 41.00"); empty when it would not, or nothing is known.
+    // The status says so from the read that shows it (and after a new amount that is still too
+    // low) while the snipe waits, unless a word of its own stands there.
+    QString BelowPrice(const TrackedAuction &row) const;
+
+    // A rehearsal of the row's snipe is to start: go is false when there is nothing to bid
+    // (amount 0); note is the status meanwhile. The rehearsal's verdict then says whether the
+    // amount is below the price.
+    struct Rehearsal {
+        bool go = true;
+        QString note;
+    };
+    Rehearsal RehearsalStarts(const TrackedAuction &row);
+
+    // "23.50 (7)", "US $31.00 (9)" after the end, the highest bid or the start price of one not
+    // sold; empty while nothing was read. The tooltip says when the last read failed or the
+    // page was not understood.
     QString PriceText(const QString &auctionId) const;
     QString PriceTip(const QString &auctionId) const;
 
@@ -75,6 +92,8 @@ private:
     MemberState stateOf(const QString &auctionId) const;
     void groupWon(const QString &winner);
     void tell(const QString &cause, const QString &text) const;
+    void tellBelowPrice(const QString &auctionId);
+    void rehearsalEnded(const journal::Entry &entry);
 
     AuctionModel &m_auctions;
     PriceWatch &m_prices;
@@ -85,5 +104,7 @@ private:
     QHash<QString, QString> m_skippedAt;              // the amount a skip was written for
     QSet<QString> m_outcomeWritten;
     QSet<QString> m_calledOff;
-    QSet<QString> m_synced;  // the rows of the last Sync
+    QSet<QString> m_synced;                // the rows of the last Sync
+    QHash<QString, QString> m_belowNoted;  // the status note of a snipe below the price
+    QSet<QString> m_rehearsing;            // rehearsals started in this run, verdict not read
 };

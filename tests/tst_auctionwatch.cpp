@@ -300,6 +300,110 @@ private slots:
         QCOMPARE(GridFileBytes(d.model.gridRows()), before);
     }
 
+    // After the end the column shows what the page gives: the final price and the bid count,
+    // the highest bid or the start price of one not sold, never "0.00 (0)".
+    void priceColumnAfterTheEnd_data()
+    {
+        QTest::addColumn<ItemPageState>("page");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("running") << running(2350, 7) << "23.50 (7)";
+        QTest::newRow("running in dollars, no count")
+            << ItemPageState{Stage::Running, 123450, kBidsNotShown, {}, Reserve::None, "US $"}
+            << "US $1234.50";
+        QTest::newRow("sold") << ItemPageState{Stage::Sold, 3100,          9,
+                                               "r***l",     Reserve::None, "\u00A3"}
+                              << "\u00A331.00 (9)";
+        QTest::newRow("reserve not met: the highest bid")
+            << ItemPageState{Stage::ReserveNotMet, 1800, 2, {}, Reserve::NotMet} << "18.00 (2)";
+        QTest::newRow("reserve not met, no price given")
+            << ItemPageState{Stage::ReserveNotMet, 0, 2, {}, Reserve::NotMet}
+            << "reserve not met (2)";
+        QTest::newRow("nobody bid: the start price")
+            << ItemPageState{Stage::NoBids, 500, 0, {}, Reserve::None, "EUR"} << "EUR 5,00 (0)";
+        QTest::newRow("nobody bid, no price given")
+            << ItemPageState{Stage::NoBids, 0, 0, {}, Reserve::None} << "no bids";
+    }
+    void priceColumnAfterTheEnd()
+    {
+        QFETCH(ItemPageState, page);
+        QFETCH(QString, text);
+        TempWorkDir dir;
+        Desk d;
+        d.add("A", 3600);
+        QVERIFY(d.read("A", page, ReadReason::New));
+        QCOMPARE(d.watch.PriceText("A"), text);
+    }
+
+    // A snipe whose amount the site would refuse at the price read says so at once in its
+    // status, again after a new amount that is still too low, never over another word of the
+    // tracker's, and no more once the amount is enough.
+    void belowThePriceToldAtOnce()
+    {
+        TempWorkDir dir;
+        Desk d;
+        d.add("A", 3600);
+        d.add("B", 3600);
+        QVERIFY(d.read("A", running(4100, 3), ReadReason::New));
+        QCOMPARE(d.status("A"), "below the current price 41.00");
+        QCOMPARE(d.status("B"), "waiting");
+        const auto newAmount = [&d](const QString &amount) {
+            d.model.setSubItem(0, col::Amount, amount);
+            d.line("A", journal::Afresh, "amount");
+        };
+        newAmount("30.00");
+        QCOMPARE(d.status("A"), "below the current price 41.00");
+        newAmount("41.50");  // above the price, below the least bid after it
+        QCOMPARE(d.status("A"), "below the least bid 42.00 at the current price 41.00");
+        newAmount("42.00");
+        QCOMPARE(d.status("A"), "waiting");
+        // A price read that passes the amount again says so; one that leaves it does not stay.
+        QVERIFY(d.read("A", running(4200, 4), ReadReason::Regular));
+        QCOMPARE(d.status("A"), "below the least bid 43.00 at the current price 42.00");
+        newAmount("0");
+        QCOMPARE(d.status("A"), "tracked only");
+        // Another word of the tracker's stands.
+        d.model.setStatusNote("B", "waiting for the outcome of lamp A");
+        QVERIFY(d.read("B", running(5000, 3), ReadReason::Regular));
+        QCOMPARE(d.status("B"), "waiting for the outcome of lamp A");
+        QVERIFY(d.watch.BelowPrice(d.model.row(1)) == "below the current price 50.00");
+        // Nothing is said of a snipe already launched.
+        d.model.setSubItem(1, col::HasLaunched, text::Yes);
+        d.model.setStatusNote("B", QString());
+        QVERIFY(d.read("B", running(5100, 4), ReadReason::Regular));
+        QCOMPARE(d.status("B"), "agent started");
+    }
+
+    // A rehearsal of amount 0 has nothing to bid and starts no agent; one of a snipe below the
+    // price says so while it runs and in its verdict. The verdicts read back from the journal
+    // at a start are left as they were.
+    void rehearsalSaysWhatItCannot()
+    {
+        TempWorkDir dir;
+        Desk d;
+        d.add("A", 3600, "0");
+        d.add("B", 3600);
+        d.add("C", 3600);
+        const AuctionWatch::Rehearsal zero = d.watch.RehearsalStarts(d.model.row(0));
+        QVERIFY(!zero.go);
+        QCOMPARE(zero.note, "rehearsal: nothing to bid, the amount is 0");
+        QVERIFY(d.read("B", running(4100, 3), ReadReason::New));
+        QVERIFY(d.read("C", running(4100, 3), ReadReason::New));
+        const AuctionWatch::Rehearsal below = d.watch.RehearsalStarts(d.model.row(1));
+        QVERIFY(below.go);
+        QCOMPARE(below.note, "rehearsing; below the current price 41.00");
+        d.line("B", journal::Started, "rehearsal: BID-B-1.TDL");
+        d.line("B", journal::Rehearsed, "Review and confirm your bid");
+        QCOMPARE(d.status("B"),
+                 "rehearsal passed: Review and confirm your bid; below the current price 41.00");
+        // C's verdict comes from a rehearsal not started in this run.
+        d.line("C", journal::Rehearsed, "Review and confirm your bid");
+        QCOMPARE(d.status("C"), "rehearsal passed: Review and confirm your bid");
+        QCOMPARE(d.watch.RehearsalStarts(d.model.row(2)).note, "rehearsing; below the current "
+                                                               "price 41.00");
+        d.model.setSubItem(2, col::Amount, "99.00");
+        QCOMPARE(d.watch.RehearsalStarts(d.model.row(2)).note, "rehearsing");
+    }
+
     void priceColumnAndItsTooltip()
     {
         TempWorkDir dir;

@@ -174,6 +174,40 @@ private slots:
         QCOMPARE(outcome::SnipeIsHopeless(p, a, bids), hopeless);
     }
 
+    // What the status says of a snipe the site would refuse, by the price of its page.
+    void belowPriceNote_data()
+    {
+        QTest::addColumn<qint64>("price");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<int>("bids");
+        QTest::addColumn<qint64>("amount");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("under the price")
+            << Cents(4100) << "" << 3 << Cents(2500) << "below the current price 41.00";
+        QTest::newRow("a cent under the price, in dollars")
+            << Cents(4100) << "US $" << 3 << Cents(4099) << "below the current price US $41.00";
+        QTest::newRow("at the price, under the least bid")
+            << Cents(4100) << "GBP" << 3 << Cents(4100)
+            << "below the least bid GBP 42.00 at the current price GBP 41.00";
+        QTest::newRow("the least bid") << Cents(4100) << "" << 3 << Cents(4200) << "";
+        QTest::newRow("nobody bid: the start price is enough")
+            << Cents(4100) << "" << 0 << Cents(4100) << "";
+        QTest::newRow("no count given: the price is enough")
+            << Cents(4100) << "" << kBidsNotShown << Cents(4100) << "";
+        QTest::newRow("no count given, under the price")
+            << Cents(4100) << "" << kBidsNotShown << Cents(4000) << "below the current price 41.00";
+        QTest::newRow("amount 0 is no snipe") << Cents(4100) << "" << 3 << Cents(0) << "";
+    }
+    void belowPriceNote()
+    {
+        QFETCH(qint64, price);
+        QFETCH(QString, currency);
+        QFETCH(int, bids);
+        QFETCH(qint64, amount);
+        QFETCH(QString, note);
+        QCOMPARE(outcome::BelowPriceNote(price, currency, amount, bids), note);
+    }
+
     void skippedEntryAndStatus()
     {
         const journal::Entry e = outcome::SkippedEntry(kMoment, "110000000001", "25", 3100, 2500);

@@ -58,10 +58,9 @@ void TfrmMn::wireAuctionWatch()
                 const int row = Auctions->indexOfCaption(id);
                 if (row < 0)
                     return;
-                m_env.notifications->Notify(
-                    QStringLiteral("%1: the price could not be read from its item page")
-                        .arg(Auctions->row(row).shownName(true)),
-                    QStringLiteral("Auction %1: %2").arg(id, reason));
+                m_env.notifications->Notify(QStringLiteral("%1: its item page was not understood")
+                                                .arg(Auctions->row(row).shownName(true)),
+                                            QStringLiteral("Auction %1: %2").arg(id, reason));
             });
 
     Auctions->annotate = [this](const QString &id, int column, int role) -> QVariant {
