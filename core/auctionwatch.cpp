@@ -123,6 +123,47 @@ void AuctionWatch::Sync(double clockOffset)
             tell(QStringLiteral("groups-save"), e.message());
         }
     }
+    tellHeld();
+}
+
+QString AuctionWatch::groupNote(const GroupVerdict &verdict, const QString &auctionId) const
+{
+    const int earlier = m_auctions.indexOfCaption(verdict.waitFor);
+    const QString earlierName =
+        earlier >= 0 ? m_auctions.row(earlier).shownName() : verdict.waitFor;
+    if (verdict.kind == GroupVerdict::Held) {
+        const int row = m_auctions.indexOfCaption(auctionId);
+        return HeldNote(row >= 0 ? m_auctions.row(row).shownName(true) : auctionId, earlierName);
+    }
+    return QStringLiteral("waiting for the outcome of %1").arg(earlierName);
+}
+
+void AuctionWatch::tellHeld()
+{
+    if (m_groups.IsEmpty())
+        return;
+    const double now = m_clock.Now();
+    for (const QString &group : m_groups.Names()) {
+        const QList<GroupMember> members = membersOf(group);
+        for (const GroupMember &m : members) {
+            const int row = m_auctions.indexOfCaption(m.id);
+            double amount = 0;
+            // Told while its snipe waits, not only at its launch: there is time to act.
+            if (m.state != MemberState::Waiting || row < 0
+                || m_auctions.row(row).subItem(col::HasLaunched) == text::Yes
+                || !m_auctions.row(row).amount(&amount) || amount <= 0)
+                continue;
+            const GroupVerdict verdict = Judge(members, m.id, now);
+            const QString told = m.id + QLatin1Char('\t') + verdict.waitFor;
+            if (verdict.kind != GroupVerdict::Held || m_heldTold.contains(told))
+                continue;
+            m_heldTold.insert(told);
+            const QString note = groupNote(verdict, m.id);
+            m_groupNotes.insert(m.id, note);
+            if (alert)
+                alert(m.id, note);
+        }
+    }
 }
 
 void AuctionWatch::Journal(const QList<journal::Entry> &entries)
@@ -134,8 +175,9 @@ void AuctionWatch::Journal(const QList<journal::Entry> &entries)
             m_prices.SetDecided(entry.auctionId);
         if (entry.event == journal::Won)
             groupWon(entry.auctionId);
+        const MemberState state = stateOf(entry.auctionId);
         if (!m_groups.GroupOf(entry.auctionId).isEmpty()
-            && stateOf(entry.auctionId) == MemberState::NotWon)
+            && (state == MemberState::NotWon || state == MemberState::Outbid))
             groupNews = true;
         if (entry.event == journal::Afresh)
             tellBelowPrice(entry.auctionId);
@@ -205,7 +247,7 @@ void AuctionWatch::groupWon(const QString &winner)
         return;
     const QList<GroupMember> members = membersOf(group);
     for (const GroupMember &m : members) {
-        if (m.id == winner || Judge(members, m.id).kind != GroupVerdict::CallOff)
+        if (m.id == winner || Judge(members, m.id, m_clock.Now()).kind != GroupVerdict::CallOff)
             continue;
         m_calledOff.insert(m.id);
         const int row = m_auctions.indexOfCaption(m.id);
@@ -234,11 +276,13 @@ std::optional<QString> AuctionWatch::MayLaunch(const TrackedAuction &row)
         return QStringLiteral("cancelled: %1").arg(auctiongroups::kCalledOffDetail);
     if (!group.isEmpty()) {
         const QList<GroupMember> members = membersOf(group);
-        const GroupVerdict verdict = Judge(members, id);
-        if (verdict.kind == GroupVerdict::Wait) {
-            const int earlier = m_auctions.indexOfCaption(verdict.waitFor);
-            return QStringLiteral("waiting for the outcome of %1")
-                .arg(earlier >= 0 ? m_auctions.row(earlier).shownName() : verdict.waitFor);
+        const GroupVerdict verdict = Judge(members, id, m_clock.Now());
+        if (verdict.kind == GroupVerdict::Wait || verdict.kind == GroupVerdict::Held) {
+            const QString note = groupNote(verdict, id);
+            m_groupNotes.insert(id, note);
+            if (verdict.kind == GroupVerdict::Held)
+                m_heldTold.insert(id + QLatin1Char('\t') + verdict.waitFor);
+            return note;
         }
         if (verdict.kind == GroupVerdict::CallOff) {
             for (const GroupMember &m : members) {
@@ -269,6 +313,16 @@ std::optional<QString> AuctionWatch::MayLaunch(const TrackedAuction &row)
 QStringList AuctionWatch::SetGroup(const QStringList &ids, const QString &name)
 {
     m_groups.SetGroup(ids, name);
+    // What kept a member from its launch no longer holds; the next check says anew.
+    for (const QString &id : ids) {
+        const QString note = m_groupNotes.take(id);
+        if (!note.isEmpty() && m_auctions.statusNote(id) == note)
+            m_auctions.setStatusNote(id, QString());
+        m_heldTold.removeIf(
+            [&](const QString &told) { return told.startsWith(id + QLatin1Char('\t')); });
+    }
+    if (recheck)
+        recheck();
     m_groups.Save(auctiongroups::kFileName);
     const QString group = ids.isEmpty() ? QString() : m_groups.GroupOf(ids.first());
     if (group.isEmpty())
@@ -280,8 +334,9 @@ QStringList AuctionWatch::SetGroup(const QStringList &ids, const QString &name)
         const int later = m_auctions.indexOfCaption(close.member);
         const int earlier = m_auctions.indexOfCaption(close.earlier);
         messages.append(
-            QStringLiteral("%1 ends too soon after %2 to wait for its outcome: both snipes of "
-                           "the group \"%3\" may bid, and both may be won.")
+            QStringLiteral("%1 ends too soon after %2 to wait for its outcome: in the group "
+                           "\"%3\" its snipe goes only if the bid on %2 is answered as outbid in "
+                           "time, and is held otherwise.")
                 .arg(m_auctions.row(later).shownName(true), m_auctions.row(earlier).shownName(),
                      group));
     }

@@ -275,6 +275,10 @@ MoneyRead readMoney(QStringView text, PageMoney *money, QStringView *rest)
     return MoneyRead::Ok;
 }
 
+// A bid count has at most six digits.
+constexpr int kCountDigits = 6;
+constexpr Cents kCountLimit = 1000000;
+
 // A bid count at the start of text: "7 bids", "1 bid", "[7 bids]", "1,234 bids", and with
 // bare a lone number as well ("Bids: 7"). What follows must not go on with a word.
 bool readCount(QStringView text, bool bare, int *count, QStringView *rest)
@@ -292,7 +296,8 @@ bool readCount(QStringView text, bool bare, int *count, QStringView *rest)
                || (text.at(at) == QLatin1Char(',') && at + 1 < size && isDigit(text.at(at + 1)))))
         ++at;
     Cents value = 0;
-    if (at == begin || !readFigure(text.mid(begin, at - begin), false, &value) || value > 99999999)
+    if (at == begin || !readFigure(text.mid(begin, at - begin), false, &value)
+        || value >= kCountLimit * 100)
         return false;
     if (at < size && text.at(at).isLetterOrNumber())
         return false;
@@ -446,9 +451,9 @@ QList<int> scriptCounts(const QString &script)
             ++k;
             skip(u"\"'");
             const qsizetype begin = k;
-            while (k < script.size() && isDigit(script.at(k)) && k - begin < 9)
+            while (k < script.size() && isDigit(script.at(k)))
                 ++k;
-            if (k == begin
+            if (k == begin || k - begin > kCountDigits
                 || (k < script.size()
                     && (script.at(k).isLetterOrNumber() || script.at(k) == QLatin1Char('.'))))
                 continue;

@@ -32,7 +32,7 @@ QString pageOf(const ItemPageState &s)
         if (s.stage == Stage::Sold)
             rows << qMakePair(QStringLiteral("Winning bid:"), price)
                  << qMakePair(QStringLiteral("Winning bidder:"), escaped(s.highBidder));
-        else if (s.price != 0)
+        else if (s.price != 0 || !s.currency.isEmpty())
             rows << qMakePair(QStringLiteral("Price:"), price);
     }
     if (s.bids != kBidsNotShown)

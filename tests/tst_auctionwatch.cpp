@@ -35,6 +35,8 @@ struct Desk {
     QList<journal::Entry> written;
     QStringList calledOff;
     QStringList notices;
+    QStringList alerts;  // "id: note"
+    int rechecks = 0;
 
     Desk()
     {
@@ -42,6 +44,11 @@ struct Desk {
         watch.write = [this](const journal::Entry &e) { written.append(e); };
         watch.callOff = [this](const QString &id) { calledOff.append(id); };
         watch.notice = [this](const QString &, const QString &text) { notices.append(text); };
+        watch.alert = [this](const QString &id, const QString &note) {
+            alerts.append(id + ": " + note);
+            model.setStatusNote(id, note);
+        };
+        watch.recheck = [this] { ++rechecks; };
     }
     void add(const QString &id, double bidSecond, const QString &amount = "25.00")
     {
@@ -243,6 +250,74 @@ private slots:
         d.line("A", journal::Won, "24.00");
         QCOMPARE(d.calledOff, calledOff ? QStringList{"B"} : QStringList());
         QCOMPARE(d.written.size(), lineWritten ? 1 : 0);
+    }
+
+    // An earlier member whose outcome never comes: an agent's answer that it was outbid lets
+    // the next go; any other holds it, told once on the desktop and in its status a minute
+    // after the earlier end, until it is taken out of the group, which releases it at once.
+    void groupMemberHeldWhenTheEarlierOutcomeNeverComes_data()
+    {
+        QTest::addColumn<QStringList>("earlier");  // A's journal lines, "event:detail"
+        QTest::addColumn<bool>("held");
+        QTest::newRow("answered: outbid")
+            << QStringList{"started", "confirmed", "answered:Bid confirmed - you have been outbid"}
+            << false;
+        QTest::newRow("answered: high bidder")
+            << QStringList{"started", "confirmed", "answered:Bid confirmed"} << true;
+        QTest::newRow("no answer")
+            << QStringList{"started", "confirmed", "failed:no answer"} << true;
+        QTest::newRow("never launched") << QStringList{} << true;
+    }
+    void groupMemberHeldWhenTheEarlierOutcomeNeverComes()
+    {
+        QFETCH(QStringList, earlier);
+        QFETCH(bool, held);
+        TempWorkDir dir;
+        Desk d;
+        d.model.setRows({AuctionRow("A", kStart + 600 * kOneSecond)
+                             .amount("25.00")
+                             .description("Oak bookend A"),
+                         AuctionRow("B", kStart + 1800 * kOneSecond)
+                             .amount("25.00")
+                             .description("Oak bookend B")});
+        d.watch.Sync(0);
+        QVERIFY(d.watch.SetGroup({"A", "B"}, "bookends").isEmpty());
+        for (const QString &line : std::as_const(earlier))
+            d.line("A", line.section(':', 0, 0), line.section(':', 1));
+        const QString heldNote = "Oak bookend B is held: the outcome of Oak bookend A could not "
+                                 "be read; take B out of the group to snipe it";
+        // A ends at 630 s; its outcome is never read.
+        d.clock.now = kStart + 689 * kOneSecond;
+        d.watch.Sync(0);
+        QCOMPARE(d.alerts, QStringList());
+        QCOMPARE(d.watch.MayLaunch(d.model.row(1)).value_or(QString()),
+                 held ? "waiting for the outcome of Oak bookend A" : QString());
+        d.clock.now = kStart + 690 * kOneSecond;
+        d.watch.Sync(0);
+        QCOMPARE(d.alerts, held ? QStringList{"B: " + heldNote} : QStringList());
+        d.clock.now = kStart + 691 * kOneSecond;
+        d.watch.Sync(0);
+        QCOMPARE(d.alerts.size(), held ? 1 : 0);
+        if (!held) {
+            QVERIFY(!d.watch.MayLaunch(d.model.row(1)));
+            return;
+        }
+        QCOMPARE(d.status("B"), heldNote);
+        // At its launch it is still held, and not told again.
+        d.clock.now = kStart + (1800 - 360) * kOneSecond;
+        d.watch.Sync(0);
+        QCOMPARE(d.watch.MayLaunch(d.model.row(1)).value_or(QString()), heldNote);
+        QCOMPARE(d.alerts.size(), 1);
+        // Out of the group: released at once, the note gone, a check asked for.
+        const int rechecks = d.rechecks;
+        QVERIFY(d.watch.SetGroup({"B"}, "").isEmpty());
+        QVERIFY(!d.watch.MayLaunch(d.model.row(1)));
+        QCOMPARE(d.status("B"), "waiting");
+        QCOMPARE(d.rechecks, rechecks + 1);
+        // Back in the group, held again and told again.
+        d.watch.SetGroup({"B"}, "bookends");
+        d.watch.Sync(0);
+        QCOMPARE(d.alerts.size(), 2);
     }
 
     void membersTooCloseAreToldWhenGrouped()

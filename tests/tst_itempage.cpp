@@ -165,6 +165,14 @@ private slots:
             << running(300, 1);
         QTest::newRow("a tag that never closes")
             << QString("<p>Current price: 23.50</p><p>Bids: 7</p><a href=\"x") << running(2350, 7);
+        // Found by fuzzing: a count a script gives must read back as the page would write it.
+        QTest::newRow("a count of seven digits is no count, in a script or on the page")
+            << page({"Current price: 23.50", "1,000,000 bids"})
+                   + "<script>var bidCount = 1111111;</script>"
+            << running(2350, kNone);
+        QTest::newRow("a count of six digits")
+            << page({"Current price: 23.50", "999,999 bids"}) + "<script>bidCount=999999</script>"
+            << running(2350, 999999);
         QTest::newRow("a bidder that is not masked is no bidder")
             << page({"Current price: 23.50", "Bids: 7", "High bidder: alice"}) << running(2350, 7);
         QTest::newRow("words that merely begin like labels")

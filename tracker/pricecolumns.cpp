@@ -32,6 +32,10 @@ void TfrmMn::wireAuctionWatch()
     Watch = std::make_unique<AuctionWatch>(*Auctions, Prices->watch(), *m_env.clock);
     Watch->userId = [this] { return edtEbId->text(); };
     Watch->notice = [this](const QString &cause, const QString &text) { NoticeOnce(cause, text); };
+    Watch->alert = [this](const QString &id, const QString &note) {
+        if (Desk->alert)
+            Desk->alert(id, note);
+    };
     Watch->callOff = [this](const QString &id) {
         const int row = Auctions->indexOfCaption(id);
         if (row < 0)
