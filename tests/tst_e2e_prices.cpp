@@ -179,21 +179,15 @@ private slots:
         QCOMPARE(main.Watch->PriceText(unsold), "US $4.00 (0)");
 
         // After the end: the same outcomes, the final figures in the column.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (main.ReadJournal(), eventsOf(unsold).contains(journal::Unsold)
-                                     && eventsOf(won.last()).contains(journal::Won)
-                                     && eventsOf(lost.last()).contains(journal::Lost)),
-            int(endsIn) * 1000 + 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (main.ReadJournal(),
-             std::all_of(won.cbegin(), won.cend(),
-                         [](const QString &id) { return eventsOf(id).contains(journal::Won); })),
-            30000);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (main.ReadJournal(),
-             std::all_of(lost.cbegin(), lost.cend(),
-                         [](const QString &id) { return eventsOf(id).contains(journal::Lost); })),
-            30000);
+        const auto allEnded = [&] {
+            main.ReadJournal();
+            bool all = eventsOf(unsold).contains(journal::Unsold);
+            for (int i = 0; i < layouts.size(); ++i)
+                all = all && eventsOf(won[i]).contains(journal::Won)
+                      && eventsOf(lost[i]).contains(journal::Lost);
+            return all;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allEnded(), int(endsIn) * 1000 + 60000);
         for (int i = 0; i < layouts.size(); ++i) {
             const QString currency = i == 0 ? "" : "US $";
             const int w = main.Auctions->indexOfCaption(won[i]);
