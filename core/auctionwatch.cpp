@@ -126,6 +126,13 @@ void AuctionWatch::Sync(double clockOffset)
     tellHeld();
 }
 
+void AuctionWatch::forgetGroupNote(const QString &auctionId)
+{
+    const QString note = m_groupNotes.take(auctionId);
+    if (!note.isEmpty() && m_auctions.statusNote(auctionId) == note)
+        m_auctions.setStatusNote(auctionId, QString());
+}
+
 QString AuctionWatch::groupNote(const GroupVerdict &verdict, const QString &auctionId) const
 {
     const int earlier = m_auctions.indexOfCaption(verdict.waitFor);
@@ -154,6 +161,10 @@ void AuctionWatch::tellHeld()
                 || !m_auctions.row(row).amount(&amount) || amount <= 0)
                 continue;
             const GroupVerdict verdict = Judge(members, m.id, now);
+            if (verdict.kind != GroupVerdict::Held && verdict.kind != GroupVerdict::Wait) {
+                forgetGroupNote(m.id);  // the earlier outcome came: its word is past
+                continue;
+            }
             const QString told = m.id + QLatin1Char('\t') + verdict.waitFor;
             if (verdict.kind != GroupVerdict::Held || m_heldTold.contains(told))
                 continue;
@@ -315,9 +326,7 @@ QStringList AuctionWatch::SetGroup(const QStringList &ids, const QString &name)
     m_groups.SetGroup(ids, name);
     // What kept a member from its launch no longer holds; the next check says anew.
     for (const QString &id : ids) {
-        const QString note = m_groupNotes.take(id);
-        if (!note.isEmpty() && m_auctions.statusNote(id) == note)
-            m_auctions.setStatusNote(id, QString());
+        forgetGroupNote(id);
         m_heldTold.removeIf(
             [&](const QString &told) { return told.startsWith(id + QLatin1Char('\t')); });
     }

@@ -100,6 +100,8 @@ private:
     void tellBelowPrice(const QString &auctionId);
     void tellHeld();
     QString groupNote(const GroupVerdict &verdict, const QString &auctionId) const;
+    // Takes the member's group word out of its status, where it still stands.
+    void forgetGroupNote(const QString &auctionId);
     void rehearsalEnded(const journal::Entry &entry);
 
     AuctionModel &m_auctions;

@@ -318,6 +318,12 @@ private slots:
         d.watch.SetGroup({"B"}, "bookends");
         d.watch.Sync(0);
         QCOMPARE(d.alerts.size(), 2);
+        QCOMPARE(d.status("B"), heldNote);
+        // The outcome read at last frees it: the word goes at the next second.
+        d.line("A", journal::Lost, "31.00 r***l");
+        d.watch.Sync(0);
+        QVERIFY(!d.watch.MayLaunch(d.model.row(1)));
+        QCOMPARE(d.status("B"), "waiting");
     }
 
     void membersTooCloseAreToldWhenGrouped()
