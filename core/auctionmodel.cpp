@@ -1,6 +1,7 @@
 #include "auctionmodel.h"
 
 #include "clock.h"
+#include "clockline.h"
 #include "datetime.h"
 #include "endtimes.h"
 #include "errors.h"
@@ -336,8 +337,7 @@ QString AuctionModel::toolTip(int row) const
     QStringList lines{statusText(row)};
     double end = 0;
     if (auction.endMoment(&end)) {
-        lines.append(QStringLiteral("ends %1").arg(
-            FromDateTime(end + m_clockOffset).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        lines.append(QStringLiteral("ends %1").arg(EndTimeText(end, m_clockOffset)));
     }
     bool known = false;
     const double left = secondsLeft(auction, &known);

@@ -1,5 +1,6 @@
 #include "clockline.h"
 
+#include "datetime.h"
 #include "journal.h"
 
 #include <QStringList>
@@ -51,6 +52,12 @@ QString ZoneText(double zoneSeconds)
     return QStringLiteral("site time zone %1 %2")
         .arg(HoursAndMinutes(zoneSeconds),
              zoneSeconds < 0 ? QStringLiteral("ahead of yours") : QStringLiteral("behind yours"));
+}
+
+QString EndTimeText(double endMoment, double clockOffset)
+{
+    const double zone = SplitClockOffset(clockOffset * 86400.0).zoneSeconds;
+    return FromDateTime(endMoment + zone / 86400.0).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString ClockLine(double clockOffset, const journal::Entry *measurement)

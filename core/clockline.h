@@ -23,6 +23,12 @@ ClockSplit SplitClockOffset(double offsetSeconds);
 // a zone difference of 0.
 QString ZoneText(double zoneSeconds);
 
+// An auction's end as the site states it, moved into our time zone only, such as
+// "2026-12-12 15:40:30"; endMoment in site time, clockOffset in days. The clock's own offset is
+// left out: a fraction of a second of it would otherwise move the shown second away from the
+// site's.
+QString EndTimeText(double endMoment, double clockOffset);
+
 // The whole line. clockOffset: the offset in use, in days; measurement: this run's "clock"
 // journal line (detail "offset margin", in seconds), or nullptr when none was read. A line
 // that does not carry the offset in use says nothing about it.

@@ -19,15 +19,24 @@ double LaunchLeadTime()
     return Duration(0, 6, 0);
 }
 
-int BidOffsetSeconds(const QString &bidOffsetText)
+bool TryBidOffsetSeconds(const QString &bidOffsetText, int *seconds)
 {
     bool digitsOnly = !bidOffsetText.isEmpty() && bidOffsetText.size() <= 9;
     for (const QChar c : bidOffsetText) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             digitsOnly = false;
     }
-    const int seconds = digitsOnly ? bidOffsetText.toInt() : -1;
-    if (seconds < 0 || seconds > 59)
+    const int value = digitsOnly ? bidOffsetText.toInt() : -1;
+    if (value < 0 || value > 59)
+        return false;
+    *seconds = value;
+    return true;
+}
+
+int BidOffsetSeconds(const QString &bidOffsetText)
+{
+    int seconds = 0;
+    if (!TryBidOffsetSeconds(bidOffsetText, &seconds))
         throw CorvaneError(QStringLiteral("The bid offset must be a whole number of seconds from "
                                           "0 to 59 (Options tab); it is now \"%1\".")
                                .arg(bidOffsetText));

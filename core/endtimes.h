@@ -10,6 +10,8 @@ double LaunchLeadTime();
 // The bid offset typed on the Options tab as whole seconds. Raises CorvaneError unless the
 // text is decimal digits only with a value from 0 to 59.
 int BidOffsetSeconds(const QString &bidOffsetText);
+// The same rule without the error: false for a text that BidOffsetSeconds refuses.
+bool TryBidOffsetSeconds(const QString &bidOffsetText, int *seconds);
 
 struct AuctionMoments {
     double ends = 0;    // site time, as given

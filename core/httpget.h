@@ -1,7 +1,8 @@
 #pragma once
-// A small asynchronous HTTP/1.0 GET client on a plain (or TLS) socket: the page fetcher
-// needs the old request line, which Qt's own network access cannot send. It expects a
-// hostile server: every answer is bounded in time and in size.
+// A small asynchronous HTTP/1.0 GET client on a plain (or TLS) socket. The page fetcher sends
+// a short request of four lines, logs each as it goes out, and the clock measurement needs the
+// moment the request left; Qt's own network access sends HTTP/1.1 with headers of its own and
+// tells neither. It expects a hostile server: every answer is bounded in time and in size.
 #include "clock.h"
 #include "httpanswerparser.h"
 
@@ -26,9 +27,9 @@ struct HttpGetOptions {
     const Clock *clock = &SystemClock::instance();
 };
 
-// HttpGetResult::error when it is neither 0 nor an error status. Socket failures are
-// numbered as the old Windows socket layer numbered them, so that the diagnostic log reads
-// the same on every platform.
+// HttpGetResult::error when it is neither 0 nor an error status. Socket failures have fixed
+// numbers of their own, apart from any status code and the same on every platform, so that
+// the diagnostic log reads the same wherever it was written.
 namespace httperror {
 constexpr int Aborted = 10004;
 constexpr int BadAddress = 10022;  // not an http or https address, or no TLS for it

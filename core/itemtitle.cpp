@@ -1,7 +1,7 @@
 #include "itemtitle.h"
 
 #include "datetext.h"
-#include "numbertext.h"
+#include "errors.h"
 #include "texthelpers.h"
 
 namespace {
@@ -23,9 +23,11 @@ ItemPageValues ExtractItemPageValues(const QString &pageTitle)
     QString endText = Copy(pageTitle, p2 + int(kEndMarker.size()), kEndTextLength);
     const QString abbreviation = Copy(endText, 1, 3);
     const QString number = MonthAbbreviationToNumber(abbreviation);
-    if (!abbreviation.isEmpty())
-        endText.replace(abbreviation, number, Qt::CaseSensitive);
-    TextToInt(number);  // no month: the add ends here with the conversion error
+    // A search page, the site's "Item not found" for a number it does not know, a page still
+    // loading: none names an end time with its month.
+    if (p2 == 0 || number.isEmpty())
+        throw ConvertError(kNotAnItemPage);
+    endText.replace(abbreviation, number, Qt::CaseSensitive);
 
     values.endMoment = DateTextToDateTime(endText);
     // The separators are never read and may be any character, a line break too; the grid file

@@ -10,5 +10,8 @@ struct ItemPageValues {
     QString auctionId;
 };
 
-// Raises ConvertError when the title holds no end time that reads as a date.
+inline const QString kNotAnItemPage = QStringLiteral("This page is not an auction's item page");
+
+// Raises ConvertError when the title holds no end time that reads as a date: kNotAnItemPage
+// when it names no end time with its month, the date's own error otherwise.
 ItemPageValues ExtractItemPageValues(const QString &pageTitle);

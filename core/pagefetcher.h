@@ -1,6 +1,6 @@
 #pragma once
-// The page fetcher: one GET with the old client's request lines, its diagnostic log and the
-// document's lines, then a pause. Asynchronous: the caller is told, from the event loop, when
+// The page fetcher: one plain HTTP/1.0 GET whose every request line goes to a diagnostic log,
+// the document's lines, then a pause. Asynchronous: the caller is told, from the event loop, when
 // it is over. The body stays in memory, so no document file is ever left in the working
 // directory.
 #include "clock.h"
@@ -21,8 +21,9 @@ struct FetchTiming {
     double Midpoint() const { return sent + (received - sent) / 2.0; }
 };
 
-// The request settings of every fetch of the site's pages: the old client's headers, five
-// relocations, half a minute for the whole request.
+// The request settings of every fetch of the site's pages: a plain browser's User-Agent and
+// Accept headers, which every server answers, five relocations, half a minute for the whole
+// request.
 HttpGetOptions PageFetchOptions(const Clock &clock);
 
 class PageFetcher : public QObject {
@@ -43,7 +44,7 @@ public:
     void FetchPage(const QString &url, const std::function<void(const QString &text)> &done);
     FetchTiming lastTiming() const { return m_timing; }
 
-    // The handlers of the request's events, named for the client component they serve.
+    // The handlers of the request's events; each adds its lines to DisplayMemo.
     void HttpCli1Command(const QString &command);
     void HttpCli1DocBegin(const QString &contentType, const QString &docName);
     void HttpCli1RequestDone(int error);

@@ -77,9 +77,9 @@ void TfrmZazAza::DocumentTitle(Browser *bro, Browser::Reply<QString> reply)
         QTimer::singleShot(0, this, [reply] { reply(QString()); });
 }
 
-bool TfrmZazAza::OpenInSystemBrowser(const QString &url)
+void TfrmZazAza::OpenInSystemBrowser(const QString &url, QWidget *window)
 {
-    return opener->Open(QUrl(url));
+    OpenAddress(*opener, QUrl(url), window);
 }
 
 bool TfrmZazAza::TextIsNumber(const QString &text)

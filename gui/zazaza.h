@@ -49,8 +49,8 @@ public:
 
     // Browser helpers. The title comes later, from the event loop.
     void DocumentTitle(Browser *bro, Browser::Reply<QString> reply);
-    // False when the desktop could not open the address.
-    bool OpenInSystemBrowser(const QString &url);
+    // Where the desktop cannot open the address, the box with the address to copy tells so.
+    void OpenInSystemBrowser(const QString &url, QWidget *window = nullptr);
     UrlOpener *opener;  // the desktop's, unless a test puts in its own
 
     // Text helpers.

@@ -36,15 +36,17 @@ public:
     void clear();
 };
 
-// Records what the desktop is asked to open; it can be told to refuse.
+// Records what the desktop is asked to open; it can be told to refuse, as a desktop without
+// the program does, at once.
 class RecordingOpener : public UrlOpener {
 public:
     QList<QUrl> opened;
     bool succeeds = true;
-    bool Open(const QUrl &url) override
+    void Open(const QUrl &url, std::function<void()> failed) override
     {
         opened.append(url);
-        return succeeds;
+        if (!succeeds)
+            failed();
     }
 };
 

@@ -1,9 +1,16 @@
 // The main window's clock line: the site's time-zone difference and the clock's own offset
 // told apart, for zones on both sides and clocks on both sides.
+#include "auctionmodel.h"
 #include "clockline.h"
+#include "datetime.h"
 #include "journal.h"
+#include "numbertext.h"
+#include "testsupport.h"
 
 #include <QtTest>
+
+using testsupport::AuctionRow;
+using testsupport::ManualClock;
 
 class TestClockLine : public QObject {
     Q_OBJECT
@@ -82,6 +89,37 @@ private slots:
         entry.event = journal::ClockMeasured;
         entry.detail = detail;
         QCOMPARE(ClockLine(offsetSeconds / 86400.0, detail == "-" ? nullptr : &entry), line);
+    }
+
+    // The end time shown for an auction is the site's to the second, in our time zone: the
+    // clock's own offset, a fraction of a second either way, never moves it.
+    void endTime_data()
+    {
+        QTest::addColumn<double>("offsetSeconds");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("clocks agree") << 0.0 << "2026-12-12 15:40:30";
+        QTest::newRow("site 0.4 s ahead") << -0.4 << "2026-12-12 15:40:30";
+        QTest::newRow("site 20 ms ahead") << -0.02 << "2026-12-12 15:40:30";
+        QTest::newRow("site 0.6 s behind") << 0.6 << "2026-12-12 15:40:30";
+        QTest::newRow("site clock 37.4 s behind") << 37.4 << "2026-12-12 15:40:30";
+        QTest::newRow("site 8 h behind, 0.3 s ahead") << 28799.7 << "2026-12-12 23:40:30";
+        QTest::newRow("site 5 h 30 min ahead") << -19800.2 << "2026-12-12 10:10:30";
+    }
+    void endTime()
+    {
+        QFETCH(double, offsetSeconds);
+        QFETCH(QString, shown);
+        const double end = EncodeDateTime(2026, 12, 12, 15, 40, 30);
+        QCOMPARE(EndTimeText(end, offsetSeconds / 86400.0), shown);
+
+        // The row's tooltip says the same.
+        ManualClock clock(end - 3600 * kOneSecond);
+        AuctionModel model;
+        model.setRows({AuctionRow("7", end - 30 * kOneSecond).endMoment(FloatToText(end))});
+        model.setClock(&clock);
+        model.setClockOffset(offsetSeconds / 86400.0);
+        const QString tip = model.data(model.index(0, 1), Qt::ToolTipRole).toString();
+        QCOMPARE(tip.split('\n').value(1), "ends " + shown);
     }
 
     void split_data()

@@ -53,17 +53,17 @@ private slots:
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("error");
+        // Pages that are no item page are told so, whatever their title holds.
         QTest::newRow("month in capitals")
-            << "Desk lamp - eBay (item 1 end time SEP-15-08 17:45:12 PDT)"
-            << "'' is not a valid integer value";
-        QTest::newRow("no end time") << "Desk lamp - eBay (item 1)"
-                                     << "'' is not a valid integer value";
-        QTest::newRow("search page") << "Practice auctions: search"
-                                     << "'' is not a valid integer value";
+            << "Desk lamp - eBay (item 1 end time SEP-15-08 17:45:12 PDT)" << kNotAnItemPage;
+        QTest::newRow("no end time") << "Desk lamp - eBay (item 1)" << kNotAnItemPage;
+        QTest::newRow("search page") << "Practice auctions: search" << kNotAnItemPage;
+        QTest::newRow("item the site does not know") << "Item not found" << kNotAnItemPage;
+        QTest::newRow("empty title, the page still loading") << "" << kNotAnItemPage;
+        // A month at the tenth character without " end time " is no end time either.
+        QTest::newRow("month by chance") << "Stamps:  Jan-01-27 10:00:00" << kNotAnItemPage;
         QTest::newRow("impossible date") << "Lamp - eBay (item 1 end time Feb-30-08 17:45:12 PDT)"
                                          << "";
-        QTest::newRow("empty title") << ""
-                                     << "'' is not a valid integer value";
     }
     void refusesTitle()
     {
@@ -73,7 +73,9 @@ private slots:
             ExtractItemPageValues(title);
             QFAIL("no error");
         } catch (const ConvertError &e) {
-            if (!error.isEmpty())
+            if (error.isEmpty())
+                QVERIFY2(e.message() != kNotAnItemPage, qPrintable(e.message()));
+            else
                 QCOMPARE(e.message(), error);
         }
     }

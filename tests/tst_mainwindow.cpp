@@ -369,6 +369,11 @@ private slots:
             AuctionRow("4", kNow + 900 * kOneSecond).amount("5").launched("yes")};
         QTest::newRow("waiting, Yes") << waiting << true << QStringList{two} << true;
         QTest::newRow("waiting, No") << waiting << false << QStringList{two} << false;
+        QTest::newRow("one waits")
+            << QList<GridRow>{auction("1", "7", 600), auction("2", "0.00", 700)} << false
+            << QStringList{"1 snipe is waiting; it is placed only while Corvane runs. Close "
+                           "anyway?"}
+            << false;
         QTest::newRow("nothing waits")
             << QList<GridRow>{auction("2", "0.00", 700),
                               AuctionRow("4", kNow + 900 * kOneSecond).amount("5").launched("yes")}
@@ -425,7 +430,7 @@ private slots:
             QVERIFY(quit);
             quit->trigger();
             QCOMPARE(rec().questions,
-                     QStringList{"1 snipes are waiting; they are placed only while Corvane runs. "
+                     QStringList{"1 snipe is waiting; it is placed only while Corvane runs. "
                                  "Close anyway?"});
             QTRY_COMPARE(closed.size(), 1);
             QVERIFY(!w->isVisible());
@@ -589,8 +594,8 @@ private slots:
         w->edtOfst->setText("10");
         w->btnSv->click();
         QCOMPARE(rec().questions,
-                 QStringList{"The bid offset is now 10 s. Should the 1 waiting snipes bid 10 s "
-                             "before their end too?"});
+                 QStringList{"The bid offset is now 10 s. Should the waiting snipe bid 10 s "
+                             "before its end too?"});
         bool later = false;  // the answer comes from the event loop
         QTimer::singleShot(0, [&] { later = true; });
         QTRY_VERIFY(later);
@@ -608,6 +613,69 @@ private slots:
         rec().clear();
         w->btnSv->click();
         QVERIFY(rec().questions.isEmpty());
+    }
+
+    // An offset in the file that no add would take (written there by hand or by an older
+    // Save) is no error once a good one is saved: the check reads the new one, and the waiting
+    // snipes are offered it, counted in words that fit their number.
+    void saveOverUnreadableOffset_data()
+    {
+        QTest::addColumn<QList<GridRow>>("rows");
+        QTest::addColumn<QStringList>("questions");
+        QTest::newRow("none waiting") << QList<GridRow>{auction("2", "0.00", 700)} << QStringList{};
+        QTest::newRow("one waiting")
+            << QList<GridRow>{auction("1", "7", 600), auction("2", "0.00", 700)}
+            << QStringList{"The bid offset is now 30 s. Should the waiting snipe bid 30 s before "
+                           "its end too?"};
+        QTest::newRow("two waiting")
+            << QList<GridRow>{auction("1", "7", 600), auction("3", "5", 800)}
+            << QStringList{"The bid offset is now 30 s. Should the 2 waiting snipes bid 30 s "
+                           "before their end too?"};
+    }
+    void saveOverUnreadableOffset()
+    {
+        QFETCH(QList<GridRow>, rows);
+        QFETCH(QStringList, questions);
+        TempWorkDir dir;
+        writeFile(settings::kFileName, "[main]\r\nofst=abc\r\nshwTip=0\r\n");
+        BrowserDouble browser;
+        auto w = openWindow(&browser);
+        QCOMPARE(w->edtOfst->text(), QStringLiteral("abc"));
+        w->Auctions->setRows(rows);
+        rec().yes = false;
+        w->edtOfst->setText("30");
+        w->btnSv->click();
+        QCOMPARE(rec().messages, QStringList{kOptionsSaved});
+        QCOMPARE(rec().errors, QStringList{});
+        QCOMPARE(rec().questions, questions);
+        QCOMPARE(IniFile(settings::kFileName).ReadString("main", "ofst", "-"), "30");
+    }
+
+    // Save writes the tray option only once the user has set it, or when the file has it
+    // already; a file without it keeps without it.
+    void trayKeyOnlyWhenSet()
+    {
+        TempWorkDir dir;
+        BrowserDouble browser;
+        auto w = openWindow(&browser);
+        const auto tray = [] {
+            return IniFile(settings::kFileName).ReadString("main", "tray", "missing");
+        };
+        w->btnSv->click();
+        QVERIFY(QFile::exists(settings::kFileName));
+        QCOMPARE(tray(), "missing");
+        w->cbTray->setChecked(true);
+        w->btnSv->click();
+        QCOMPARE(tray(), "1");
+        w->cbTray->setChecked(false);
+        w->btnSv->click();
+        QCOMPARE(tray(), "0");
+
+        // In the file already, off: it stays there as it was.
+        writeFile(settings::kFileName, "[main]\r\ntray=0\r\n");
+        w->btnSv->click();
+        QCOMPARE(tray(), "0");
+        QVERIFY(rec().errors.isEmpty());
     }
 
     void saveFailureReported()
@@ -736,6 +804,26 @@ private slots:
         QCOMPARE(saved, after);
     }
 
+    // One of a thing is counted as one: "Delete All" over one row, a group of two checked rows.
+    void countsInWords()
+    {
+        TempWorkDir dir;
+        BrowserDouble browser;
+        auto w = openWindow(&browser);
+        w->Auctions->setRows({auction("1", "0", 600)});
+        rec().yes = false;
+        w->DeleteAll1->trigger();
+        QCOMPARE(rec().questions, QStringList{"Delete the 1 tracked auction?"});
+
+        w->Auctions->setRows({auction("1", "0", 600), auction("2", "0", 700)});
+        w->Auctions->setChecked(0, true);
+        w->Auctions->setChecked(1, true);
+        w->GroupSelected1->trigger();
+        QCOMPARE(rec().prompts,
+                 QStringList{"Group|Group name for 2 auctions; one of a group is to be won (empty "
+                             "takes them out of their group)|"});
+    }
+
     void changeAmount()
     {
         TempWorkDir dir;
@@ -749,7 +837,8 @@ private slots:
         w->Grid->setCurrentIndex(w->Auctions->index(1, 0));
         rec().answer = "12";
         w->ChangeSnipeAmountForSelected1Click();
-        QCOMPARE(rec().prompts, QStringList{"Change Bid Amount|Enter new bid amount|0.00"});
+        QCOMPARE(rec().prompts,
+                 QStringList{"Change Bid Amount|Enter new bid amount for item 2 (2)|0.00"});
         QCOMPARE(idsAndAmounts(*w->Auctions), (QStringList{"1|7", "2|12"}));
         QVERIFY(readFile(kGridFile).contains(">>s<<12\r\n"));
 
@@ -804,6 +893,44 @@ private slots:
         qDeleteAll(boxes);
     }
 
+    // On a desktop where the opener starts but no browser comes (the opener's error only on
+    // its stderr), Ctrl+V, Help and the Connection Keeper button each bring the box with the
+    // address to copy; nothing is silent.
+    void openerWithoutBrowser()
+    {
+        TempWorkDir dir;
+        writeFile(settings::kFileName, "[site]\r\nitem=http://127.0.0.1:8123\r\n");
+        writeFile("opener", "#!/bin/sh\necho \"xdg-open: no method available for opening "
+                            "'$1'\" >&2\nexit 3\n");
+        QFile::setPermissions("opener", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        DesktopUrlOpener opener(dir.file("opener"));
+        Environment env = m_env->environment();
+        env.opener = &opener;
+        BrowserDouble browser;
+        TfrmMn w(&browser, env);
+        w.ShowMainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.Auctions->setRows({auction("111", "7", 600)});
+        w.Grid->setCurrentIndex(w.Auctions->index(0, 0));
+        w.Grid->setFocus();
+        QTRY_VERIFY(w.Grid->hasFocus());
+        QTest::keyClick(w.Grid, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(w.Grid, Qt::Key_F1);
+        w.Button1->click();
+        QTRY_COMPARE(w.findChildren<QMessageBox *>().size(), 3);
+        QStringList texts;
+        for (QMessageBox *box : w.findChildren<QMessageBox *>()) {
+            QVERIFY(box->text().startsWith("The desktop could not open this address"));
+            texts.append(box->text());
+        }
+        const QString all = texts.join('\n');
+        QVERIFY(all.contains("http://127.0.0.1:8123/eBayISAPI.dll?ViewItem&item=111"));
+        QVERIFY(all.contains("/conkeep.htm"));
+        QVERIFY(all.contains("Corvane.html"));
+        QVERIFY(rec().all.isEmpty());
+        qDeleteAll(w.findChildren<QMessageBox *>());
+    }
+
     // The add through the window: the row, its moments, the saved grid and the tab.
     void addsRow()
     {
@@ -847,23 +974,61 @@ private slots:
         QCOMPARE(readFile("Grid.grd"), saved);
     }
 
+    // After an add the new row is the selected one, the grid has the keys, and Ctrl+B names
+    // the auction whose amount it sets; a row without a description is named by its number.
+    void addSelectsNewRow()
+    {
+        TempWorkDir dir;
+        BrowserDouble bro;
+        auto w = openWindow(&bro);
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->Auctions->setRows({auction("1", "7", 600)});
+        w->Grid->setCurrentIndex(w->Auctions->index(0, 0));
+        w->SelectPage(1);
+        bro.ShowPage(kLampTitle);
+        w->btnAddClick();
+        bro.Settle();
+        QCOMPARE(w->pgCntrl->currentIndex(), 0);
+        QCOMPARE(w->SelectedRow(), 1);
+        QTRY_VERIFY(w->Grid->hasFocus());
+        rec().answer = "12.50";
+        QTest::keyClick(w->Grid, Qt::Key_B, Qt::ControlModifier);
+        QCOMPARE(
+            rec().prompts,
+            QStringList{"Change Bid Amount|Enter new bid amount for Desk lamp (123456789)|0.00"});
+        QCOMPARE(idsAndAmounts(*w->Auctions), (QStringList{"1|7", "123456789|12.50"}));
+
+        w->Auctions->setSubItem(1, col::Description, QString());
+        w->ChangeSnipeAmountForSelected1Click();
+        QCOMPARE(rec().prompts.last(),
+                 "Change Bid Amount|Enter new bid amount for auction 123456789|12.50");
+    }
+
     // A bid offset that is not 0 to 59 whole seconds, or a page that is no item page,
     // leaves no row and no file behind.
     void refusesWithoutLeavingRow_data()
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("offset");
-        QTest::newRow("offset letters") << kLampTitle << "abc";
-        QTest::newRow("offset 60") << kLampTitle << "60";
-        QTest::newRow("offset negative") << kLampTitle << "-1";
-        QTest::newRow("offset empty") << kLampTitle << "";
+        QTest::addColumn<QString>("error");  // how it starts
+        const QString badOffset = "The bid offset must be a whole number of seconds";
+        const QString noItemPage = "This page is not an auction's item page";
+        QTest::newRow("offset letters") << kLampTitle << "abc" << badOffset;
+        QTest::newRow("offset 60") << kLampTitle << "60" << badOffset;
+        QTest::newRow("offset negative") << kLampTitle << "-1" << badOffset;
+        QTest::newRow("offset empty") << kLampTitle << "" << badOffset;
         QTest::newRow("search page") << "Practice auctions: search"
-                                     << "30";
+                                     << "30" << noItemPage;
+        QTest::newRow("an item number the site does not know") << "Item not found"
+                                                               << "30" << noItemPage;
+        QTest::newRow("no page yet") << ""
+                                     << "30" << noItemPage;
     }
     void refusesWithoutLeavingRow()
     {
         QFETCH(QString, title);
         QFETCH(QString, offset);
+        QFETCH(QString, error);
         TempWorkDir dir;
         BrowserDouble bro;
         TfrmMn w(&bro, m_env->environment());
@@ -872,6 +1037,7 @@ private slots:
         w.btnAddClick();
         bro.Settle();
         QCOMPARE(rec().errors.size(), 1);
+        QVERIFY2(rec().errors.first().startsWith(error), qPrintable(rec().errors.first()));
         QVERIFY(rec().messages.isEmpty());
         QCOMPARE(w.Auctions->count(), 0);
         QVERIFY(!QFile::exists("Grid.grd"));
@@ -954,17 +1120,21 @@ private slots:
         QCOMPARE(launchedFlags(*w->Auctions), QStringList{"yes"});
     }
 
-    // The override sends the selected row as it stands, whatever it holds, and marks nothing.
+    // The override sends the selected row as it stands, whatever it holds, now. It marks an
+    // unmarked row launched and saves the grid, so that the timer never starts a second agent
+    // for the same snipe (which would bid twice).
     void overrideSendsSelectedRow()
     {
         TempWorkDir dir;
         BrowserDouble bro;
         TfrmMn w(&bro, m_env->environment());
+        w.tmrTimer();  // the first check, as the window opens
         w.Auctions->setRows({AuctionRow("5", kNow - 100 * kOneSecond)
                                  .amount("0")
-                                 .launched("yes")
                                  .ends("ended")
-                                 .bidMoment("39522.5")});
+                                 .bidMoment("39522.5"),
+                             auction("6", "8", 300)});  // due: its launch moment has passed
+        QCOMPARE(launchedFlags(*w.Auctions), (QStringList{"no", "no"}));
         w.LaunchKestrinNowOverride1Click();
         QCOMPARE(rec().messages, QStringList{"You must select an item."});
         QVERIFY(jobFiles().isEmpty());
@@ -973,8 +1143,21 @@ private slots:
         w.LaunchKestrinNowOverride1Click();
         QCOMPARE(readFile("BID-5-1.TDL"),
                  jobfiles::ComposeBidJob({"item 5", "39522.5", "", "", "0", "5"}));
-        QCOMPARE(launchedFlags(*w.Auctions), QStringList{"yes"});
         QCOMPARE(w.Auctions->row(0).subItem(col::Ends), QStringLiteral("ended"));
+
+        w.Grid->setCurrentIndex(w.Auctions->index(1, 0));
+        w.LaunchKestrinNowOverride1Click();
+        QCOMPARE(jobFiles(), (QStringList{"BID-5-1.TDL", "BID-6-1.TDL"}));
+        QCOMPARE(launchedFlags(*w.Auctions), (QStringList{"yes", "yes"}));
+        QStringList saved;
+        for (const GridRow &row : LoadGridFile(kGridFile))
+            saved.append(row.subItems.value(col::HasLaunched));
+        QCOMPARE(saved, (QStringList{"yes", "yes"}));
+
+        // The minute comes round: the due row has its agent already.
+        w.tmrTimer();
+        QCOMPARE(jobFiles(), (QStringList{"BID-5-1.TDL", "BID-6-1.TDL"}));
+        QVERIFY(rec().errors.isEmpty());
     }
 
     void closeRewritesGridFile()
@@ -1060,7 +1243,8 @@ private slots:
         w->Grid->setCurrentIndex(w->Auctions->index(1, 0));
         rec().answer = "15";
         QTest::keyClick(w->Grid, Qt::Key_B, Qt::ControlModifier);
-        QCOMPARE(rec().prompts, QStringList{"Change Bid Amount|Enter new bid amount|7"});
+        QCOMPARE(rec().prompts,
+                 QStringList{"Change Bid Amount|Enter new bid amount for item 2 (2)|7"});
         QCOMPARE(idsAndAmounts(*w->Auctions), (QStringList{"1|5", "2|15"}));
 
         QTest::keyClick(w->Grid, Qt::Key_V, Qt::ControlModifier);
@@ -1071,8 +1255,8 @@ private slots:
         QTest::keyClick(w->Grid, Qt::Key_G, Qt::ControlModifier);
         rec().answer = QString();
         QCOMPARE(rec().prompts.last(),
-                 "Group|Group name for 1 auction(s); one of a group is to be won (empty takes "
-                 "them out of their group)|");
+                 "Group|Group name for 1 auction; one of a group is to be won (empty takes it "
+                 "out of its group)|");
         QCOMPARE(w->Watch->GroupOf("2"), "lamps");
         QCOMPARE(w->Watch->GroupOf("1"), QString());
 
@@ -1137,7 +1321,8 @@ private slots:
         QAction *change = w->ChangeSnipeAmountForSelected1;
         w->pmGd->hide();
         change->trigger();  // as chosen from the menu: the row under the pointer is the one
-        QCOMPARE(rec().prompts, QStringList{"Change Bid Amount|Enter new bid amount|7"});
+        QCOMPARE(rec().prompts,
+                 QStringList{"Change Bid Amount|Enter new bid amount for item 2 (2)|7"});
         QTRY_VERIFY(!w->pmGd->isVisible());
 
         QTest::mousePress(window, Qt::LeftButton, {}, rowPoint);

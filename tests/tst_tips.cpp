@@ -1,6 +1,7 @@
 #include "guisupport.h"
 #include "helplinks.h"
 #include "inifile.h"
+#include "pricewatch.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "tipswindow.h"
@@ -54,6 +55,12 @@ private slots:
             << 14
             << "It is possible to delete all tracked auctions.  Just select \"Delete All\" "
                "from the right click menu.";
+        // The price column reads prices now: the tip says how, sparing the site.
+        QTest::newRow("18")
+            << 18
+            << "The price column reads each auction's current price gently, to spare the eBay "
+               "web site: every 15 minutes while the auction ends within a day, and never more "
+               "than one request every 2 seconds.";
         QTest::newRow("20")
             << 20
             << "When the Bid Agent launches (about 6 minutes before bidding), do not click the "
@@ -66,6 +73,15 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(StartupTips().size(), 21);
         QCOMPARE(StartupTips().at(index), text);
+        if (index == 18) {
+            // What the tip promises is what the price reader does.
+            QVERIFY(text.contains(QStringLiteral("every %1 minutes while the auction ends within "
+                                                 "a day")
+                                      .arg(pricewatch::kRegularEvery / 60)));
+            QCOMPARE(pricewatch::kRegularWithin, 24 * 3600);
+            QVERIFY(text.contains(
+                QStringLiteral("one request every %1 seconds").arg(pricewatch::kSpacing)));
+        }
         for (const QString &tip : StartupTips())
             QVERIFY2(!tip.isEmpty() && tip == tip.trimmed(), qPrintable(tip));
     }

@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "auctionmodel.h"
+#include "auctionview.h"
 #include "browser.h"
 #include "endtimes.h"
 #include "itemtitle.h"
@@ -103,5 +104,8 @@ void TfrmMn::btnAdditClick()
     m_env.messages->Message(
         QStringLiteral("Item added.  Right click to enter a snipe bid amount."));
     SelectPage(0);
+    // The new row is the one selected, with the keys of the grid: Ctrl+B sets its amount.
+    SelectRow(Grid, Auctions->indexOfCaption(auctionId));
+    Grid->setFocus();
     btnCalcTmRmngClick();
 }

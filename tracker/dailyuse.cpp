@@ -129,9 +129,11 @@ bool TfrmMn::mayClose(QCloseEvent *event)
     m_closeAsked = false;
     QPointer<TfrmMn> self(this);
     m_env.messages->AskLater(
-        QStringLiteral("%1 snipes are waiting; they are placed only while Corvane runs. "
-                       "Close anyway?")
-            .arg(waiting),
+        waiting == 1 ? QStringLiteral("1 snipe is waiting; it is placed only while Corvane runs. "
+                                      "Close anyway?")
+                     : QStringLiteral("%1 snipes are waiting; they are placed only while Corvane "
+                                      "runs. Close anyway?")
+                           .arg(waiting),
         [self](bool yes) {
             if (!self || !yes)
                 return;
@@ -267,7 +269,10 @@ void TfrmMn::checkOffsetBeforeSave()
 
 void TfrmMn::afterSave(bool newPassword, const QString &offsetBefore)
 {
-    IniFile(settings::kFileName).WriteBool(settings::kMainSection, kTrayKey, cbTray->isChecked());
+    // A file that never had the option keeps without it until the user sets it.
+    IniFile ini(settings::kFileName);
+    if (cbTray->isChecked() || ini.ReadBool(settings::kMainSection, kTrayKey, false))
+        ini.WriteBool(settings::kMainSection, kTrayKey, cbTray->isChecked());
     showTray(cbTray->isChecked());
     if (newPassword) {
         for (const TrackedAuction &row : Auctions->rows())
@@ -279,15 +284,22 @@ void TfrmMn::afterSave(bool newPassword, const QString &offsetBefore)
 void TfrmMn::offerNewOffset(const QString &before)
 {
     const QString after = edtOfst->text();
-    if (BidOffsetSeconds(after) == BidOffsetSeconds(before.isEmpty() ? after : before)
-        || WaitingSnipes() == 0)
+    const int seconds = BidOffsetSeconds(after);
+    // An offset the file held that no add would take (typed there by hand) counts as another.
+    int was = 0;
+    const int waiting = WaitingSnipes();
+    const bool same = before.isEmpty() || (TryBidOffsetSeconds(before, &was) && was == seconds);
+    if (same || waiting == 0)
         return;
     QPointer<TfrmMn> self(this);
     m_env.messages->AskLater(
-        QStringLiteral("The bid offset is now %1 s. Should the %2 waiting snipes bid %1 s before "
-                       "their end too?")
-            .arg(BidOffsetSeconds(after))
-            .arg(WaitingSnipes()),
+        waiting == 1 ? QStringLiteral("The bid offset is now %1 s. Should the waiting snipe bid "
+                                      "%1 s before its end too?")
+                           .arg(seconds)
+                     : QStringLiteral("The bid offset is now %1 s. Should the %2 waiting snipes "
+                                      "bid %1 s before their end too?")
+                           .arg(seconds)
+                           .arg(waiting),
         [self, after](bool yes) {
             if (!self || !yes)
                 return;

@@ -9,6 +9,7 @@
 #include "gridcommands.h"
 #include "pricecolumns.h"
 #include "settings.h"
+#include "texthelpers.h"
 #include "trackedauction.h"
 
 #include <QAction>
@@ -69,10 +70,16 @@ void TfrmMn::ChangeSnipeAmountForSelected1Click()
             m_env.messages->Message(kSelectAnItem);
             return;
         }
-        const QString id = Auctions->row(row).auctionId();
-        const QString text = m_env.messages->Input(QStringLiteral("Change Bid Amount"),
-                                                   QStringLiteral("Enter new bid amount"),
-                                                   Auctions->row(row).subItem(col::Amount));
+        const TrackedAuction &auction = Auctions->row(row);
+        const QString id = auction.auctionId();
+        // Named, so that a slip of the selection shows before the amount goes to another auction.
+        const QString description = auction.subItem(col::Description);
+        const QString name = description.isEmpty()
+                                 ? auction.shownName()
+                                 : QStringLiteral("%1 (%2)").arg(CutText(description, 80), id);
+        const QString text = m_env.messages->Input(
+            QStringLiteral("Change Bid Amount"),
+            QStringLiteral("Enter new bid amount for %1").arg(name), auction.subItem(col::Amount));
         // The box runs its own loop: the row is found again by its id.
         const int now = Auctions->indexOfCaption(id);
         if (now < 0)
@@ -114,7 +121,9 @@ void TfrmMn::DeleteAll1Click()
         // One row away from "Delete Ended" in the menu: a slip must not wipe the grid.
         if (Auctions->count() > 0)
             DeleteRowsAfterAnswer(
-                QStringLiteral("Delete all %1 tracked auctions?").arg(Auctions->count()),
+                Auctions->count() == 1
+                    ? QStringLiteral("Delete the 1 tracked auction?")
+                    : QStringLiteral("Delete all %1 tracked auctions?").arg(Auctions->count()),
                 RowsToDelete(*Auctions, DeleteScope::All));
     });
 }

@@ -132,9 +132,11 @@ void TfrmMn::GroupSelected1Click()
         }
         const QString name = m_env.messages->Input(
             QStringLiteral("Group"),
-            QStringLiteral("Group name for %1 auction(s); one of a group is to be won "
-                           "(empty takes them out of their group)")
-                .arg(ids.size()),
+            ids.size() == 1 ? QStringLiteral("Group name for 1 auction; one of a group is to be "
+                                             "won (empty takes it out of its group)")
+                            : QStringLiteral("Group name for %1 auctions; one of a group is to be "
+                                             "won (empty takes them out of their group)")
+                                  .arg(ids.size()),
             Watch->GroupOf(ids.first()));
         QStringList messages;
         try {

@@ -77,8 +77,9 @@ const QStringList &StartupTips()
             "bid agent will automatically place your bid in the last seconds of the auction."),
         QStringLiteral("Modular design and a frills free simple interface helps keeps Corvane "
                        "operating dependably."),
-        QStringLiteral("Corvane does not track the current bid amount to avoid taxing the eBay web "
-                       "site and to ensure stable and dependable operation."),
+        QStringLiteral("The price column reads each auction's current price gently, to spare the "
+                       "eBay web site: every 15 minutes while the auction ends within a day, and "
+                       "never more than one request every 2 seconds."),
         QStringLiteral("Corvane does not contain spyware or adware."),
         QStringLiteral("When the Bid Agent launches (about 6 minutes before bidding), do not click "
                        "the browser, as it will automatically bid for you."),
