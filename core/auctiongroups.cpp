@@ -47,6 +47,13 @@ QStringList AuctionGroups::Members(const QString &name) const
     return ids;
 }
 
+QStringList AuctionGroups::Names() const
+{
+    QStringList names = m_groupOf.values();
+    names.removeDuplicates();
+    return names;
+}
+
 QByteArray AuctionGroups::ToBytes() const
 {
     QStringList ids = m_groupOf.keys();
@@ -93,6 +100,11 @@ AuctionGroups AuctionGroups::Load(const QString &fileName)
     return FromBytes(ReadWholeFile(fileName));
 }
 
+bool AnswerSaysOutbid(const QString &answer)
+{
+    return answer.contains(QLatin1String("outbid"), Qt::CaseInsensitive);
+}
+
 MemberState MemberStateFromJournal(const QList<journal::Entry> &entries)
 {
     MemberState state = MemberState::Waiting;
@@ -101,9 +113,13 @@ MemberState MemberStateFromJournal(const QList<journal::Entry> &entries)
             return MemberState::Won;
         if (e.event == journal::Lost || e.event == journal::Unsold)
             return MemberState::NotWon;
-        if (state == MemberState::Confirmed)
+        if (e.event == journal::Answered) {
+            state = AnswerSaysOutbid(e.detail) ? MemberState::Outbid : MemberState::Confirmed;
             continue;
-        if (e.event == journal::Confirmed || e.event == journal::Answered)
+        }
+        if (state == MemberState::Confirmed || state == MemberState::Outbid)
+            continue;
+        if (e.event == journal::Confirmed)
             state = MemberState::Confirmed;
         else if (e.event == journal::Started || e.event == journal::PageLoaded
                  || e.event == journal::SignedIn)
@@ -124,7 +140,7 @@ QList<GroupMember> OrderedMembers(QList<GroupMember> members)
     return members;
 }
 
-GroupVerdict Judge(const QList<GroupMember> &members, const QString &id)
+GroupVerdict Judge(const QList<GroupMember> &members, const QString &id, double now)
 {
     const QList<GroupMember> ordered = OrderedMembers(members);
     const auto self = std::find_if(ordered.cbegin(), ordered.cend(),
@@ -134,16 +150,35 @@ GroupVerdict Judge(const QList<GroupMember> &members, const QString &id)
     const bool othersWon = std::any_of(ordered.cbegin(), ordered.cend(), [&](const GroupMember &m) {
         return m.id != id && m.state == MemberState::Won;
     });
+    const bool atSite = self->state == MemberState::Confirmed || self->state == MemberState::Outbid;
     if (othersWon)
-        return self->state == MemberState::Confirmed ? GroupVerdict{}
-                                                     : GroupVerdict{GroupVerdict::CallOff, {}};
+        return atSite ? GroupVerdict{} : GroupVerdict{GroupVerdict::CallOff, {}};
     if (self->state != MemberState::Waiting)
         return {};
+    const double held = auctiongroups::kHeldAfterSeconds * kOneSecond;
+    // Moments that are sums of days may come out a few units of the last place short.
+    const double slack = 0.00001 * kOneSecond;
     for (auto it = ordered.cbegin(); it != self; ++it) {
-        if (!isKnown(it->state))
-            return {GroupVerdict::Wait, it->id};
+        // Outbid at the site: whatever the page says later, that bid does not win.
+        if (isKnown(it->state) || it->state == MemberState::Outbid)
+            continue;
+        return {now + slack >= it->end + held ? GroupVerdict::Held : GroupVerdict::Wait, it->id};
     }
     return {};
+}
+
+QString HeldNote(const QString &member, const QString &earlier)
+{
+    const QStringList words = member.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList other = earlier.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    qsizetype alike = 0;
+    while (alike < words.size() && alike < other.size() && words.at(alike) == other.at(alike))
+        ++alike;
+    const QString named =
+        alike > 0 && alike < words.size() ? words.mid(alike).join(QLatin1Char(' ')) : member;
+    return QStringLiteral("%1 is held: the outcome of %2 could not be read; take %3 out of the "
+                          "group to snipe it")
+        .arg(member, earlier, named);
 }
 
 QList<TooClose> TooCloseToWait(const QList<GroupMember> &members, double launchLead)

@@ -17,6 +17,9 @@ inline const QString kCalledOffDetail = QStringLiteral("group won");
 
 // An earlier member's outcome is known at about this long after its end...
 constexpr int kOutcomeKnownAfterSeconds = 15;
+// ...and one still unknown this long after it holds the later members until the user takes
+// them out of the group; they are told then, while there is time to act.
+constexpr int kHeldAfterSeconds = 60;
 
 }  // namespace auctiongroups
 
@@ -30,6 +33,8 @@ public:
     QString GroupOf(const QString &id) const { return m_groupOf.value(id); }
     // The ids in that group, in no particular order.
     QStringList Members(const QString &name) const;
+    // The names of the groups, each once.
+    QStringList Names() const;
     // Forgets an auction that has left the grid.
     void Remove(const QString &id) { m_groupOf.remove(id); }
     bool IsEmpty() const { return m_groupOf.isEmpty(); }
@@ -54,13 +59,18 @@ enum class MemberState {
     Waiting,    // not launched yet
     Running,    // its agent runs and has not confirmed
     Confirmed,  // its bid is at the site; the outcome is not known yet
+    Outbid,     // its bid is at the site, and the site answered that it was outbid
     Won,
     NotWon,  // lost, unsold, skipped, called off, or failed before confirming
 };
 
+// Whether the site's answer to a bid (the title of its page) says that the bid was outbid.
+bool AnswerSaysOutbid(const QString &answer);
+
 // A member's state from its journal lines, oldest first: a bid once confirmed stays at the
-// site whatever its agent wrote after it, until the outcome is read; a snipe that ended
-// without confirming (skipped, called off, failed) cannot win; a new agent run starts afresh.
+// site whatever its agent wrote after it, until the outcome is read, and the latest answer
+// tells whether it was outbid; a snipe that ended without confirming (skipped, called off,
+// failed) cannot win; a new agent run starts afresh.
 MemberState MemberStateFromJournal(const QList<journal::Entry> &entries);
 
 struct GroupMember {
@@ -71,18 +81,25 @@ struct GroupMember {
 };
 
 struct GroupVerdict {
-    enum Kind { Free, Wait, CallOff } kind = Free;
-    QString waitFor;  // Wait: the earlier member whose outcome is awaited
+    enum Kind { Free, Wait, Held, CallOff } kind = Free;
+    QString waitFor;  // Wait, Held: the earlier member whose outcome is awaited
 };
 
 // The members of one group in the order their snipes go: by bid moment, the earlier given
 // first on a tie.
 QList<GroupMember> OrderedMembers(QList<GroupMember> members);
 
-// What may happen to member id of the group now. CallOff once another member is won, unless
-// its own bid is already at the site; Wait while an earlier member's outcome is unknown;
-// Free otherwise (an ungrouped auction or one not among members is Free).
-GroupVerdict Judge(const QList<GroupMember> &members, const QString &id);
+// What may happen to member id of the group at the local moment now. CallOff once another
+// member is won, unless its own bid is already at the site; Wait while an earlier member's
+// outcome is unknown, Held once it is still unknown kHeldAfterSeconds after that member's
+// end; Free otherwise (an ungrouped auction or one not among members is Free). An earlier
+// member whose bid the site answered as outbid counts as not won.
+GroupVerdict Judge(const QList<GroupMember> &members, const QString &id, double now);
+
+// What the user is told of a held member, by the two members' names: "Oak bookend B is held:
+// the outcome of Oak bookend A could not be read; take B out of the group to snipe it" (the
+// member named by what sets it apart from the earlier one, where they begin alike).
+QString HeldNote(const QString &member, const QString &earlier);
 
 // A member whose launch comes before an earlier member's outcome can be known: the earlier's
 // end plus the time its outcome takes, against the later's bid moment minus the launch lead.

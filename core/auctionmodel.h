@@ -78,6 +78,7 @@ public:
     // A word of the tracker's own that stands in the status column until the next journal
     // entry of the auction (an empty text takes it away).
     void setStatusNote(const QString &auctionId, const QString &note);
+    QString statusNote(const QString &auctionId) const { return m_notes.value(auctionId); }
     QString statusText(int row) const;
 
     // Columns after the status that are never stored in the grid file: their captions, and

@@ -104,6 +104,16 @@ bool SnipeIsHopeless(Cents price, Cents amount, int bids)
     return price > amount - BidIncrement(price);
 }
 
+QString BelowPriceNote(Cents price, const QString &currency, Cents amount, int bids)
+{
+    if (!SnipeIsHopeless(price, amount, bids))
+        return QString();
+    if (amount < price)
+        return QStringLiteral("below the current price %1").arg(MoneyShown(price, currency));
+    return QStringLiteral("below the least bid %1 at the current price %2")
+        .arg(MoneyShown(price + BidIncrement(price), currency), MoneyShown(price, currency));
+}
+
 journal::Entry SkippedEntry(double time, const QString &auctionId, const QString &amount,
                             Cents price, Cents amountCents)
 {

@@ -43,6 +43,12 @@ QString OutcomeStatus(const AuctionOutcome &outcome, const QString &amount);
 // price above the amount makes it hopeless. No amount (0) is no snipe, never hopeless.
 bool SnipeIsHopeless(Cents price, Cents amount, int bids = 1);
 
+// Why the site would refuse the snipe's amount by the price of its running auction, for its
+// status: "below the current price 41.00", or "below the least bid 42.00 at the current price
+// 41.00" for an amount that is not under the price but under the price plus one increment;
+// empty when the amount is enough, or 0.
+QString BelowPriceNote(Cents price, const QString &currency, Cents amount, int bids);
+
 // The journal line of a skipped snipe: detail "31.00 25.00", the price and the amount.
 journal::Entry SkippedEntry(double time, const QString &auctionId, const QString &amount,
                             Cents price, Cents amountCents);

@@ -103,7 +103,11 @@ void AuctionWatch::Sync(double clockOffset)
         if (!present.contains(id))
             gone.append(id);
     }
-    m_synced = present;
+    const QSet<QString> before = std::exchange(m_synced, present);
+    for (const QString &id : std::as_const(present)) {
+        if (!before.contains(id))
+            tellBelowPrice(id);  // a price kept from the run before
+    }
     for (const QString &id : std::as_const(gone)) {
         m_prices.Untrack(id);
         if (!m_groups.GroupOf(id).isEmpty()) {
@@ -119,6 +123,58 @@ void AuctionWatch::Sync(double clockOffset)
             tell(QStringLiteral("groups-save"), e.message());
         }
     }
+    tellHeld();
+}
+
+void AuctionWatch::forgetGroupNote(const QString &auctionId)
+{
+    const QString note = m_groupNotes.take(auctionId);
+    if (!note.isEmpty() && m_auctions.statusNote(auctionId) == note)
+        m_auctions.setStatusNote(auctionId, QString());
+}
+
+QString AuctionWatch::groupNote(const GroupVerdict &verdict, const QString &auctionId) const
+{
+    const int earlier = m_auctions.indexOfCaption(verdict.waitFor);
+    const QString earlierName =
+        earlier >= 0 ? m_auctions.row(earlier).shownName() : verdict.waitFor;
+    if (verdict.kind == GroupVerdict::Held) {
+        const int row = m_auctions.indexOfCaption(auctionId);
+        return HeldNote(row >= 0 ? m_auctions.row(row).shownName(true) : auctionId, earlierName);
+    }
+    return QStringLiteral("waiting for the outcome of %1").arg(earlierName);
+}
+
+void AuctionWatch::tellHeld()
+{
+    if (m_groups.IsEmpty())
+        return;
+    const double now = m_clock.Now();
+    for (const QString &group : m_groups.Names()) {
+        const QList<GroupMember> members = membersOf(group);
+        for (const GroupMember &m : members) {
+            const int row = m_auctions.indexOfCaption(m.id);
+            double amount = 0;
+            // Told while its snipe waits, not only at its launch: there is time to act.
+            if (m.state != MemberState::Waiting || row < 0
+                || m_auctions.row(row).subItem(col::HasLaunched) == text::Yes
+                || !m_auctions.row(row).amount(&amount) || amount <= 0)
+                continue;
+            const GroupVerdict verdict = Judge(members, m.id, now);
+            if (verdict.kind != GroupVerdict::Held && verdict.kind != GroupVerdict::Wait) {
+                forgetGroupNote(m.id);  // the earlier outcome came: its word is past
+                continue;
+            }
+            const QString told = m.id + QLatin1Char('\t') + verdict.waitFor;
+            if (verdict.kind != GroupVerdict::Held || m_heldTold.contains(told))
+                continue;
+            m_heldTold.insert(told);
+            const QString note = groupNote(verdict, m.id);
+            m_groupNotes.insert(m.id, note);
+            if (alert)
+                alert(m.id, note);
+        }
+    }
 }
 
 void AuctionWatch::Journal(const QList<journal::Entry> &entries)
@@ -130,9 +186,14 @@ void AuctionWatch::Journal(const QList<journal::Entry> &entries)
             m_prices.SetDecided(entry.auctionId);
         if (entry.event == journal::Won)
             groupWon(entry.auctionId);
+        const MemberState state = stateOf(entry.auctionId);
         if (!m_groups.GroupOf(entry.auctionId).isEmpty()
-            && stateOf(entry.auctionId) == MemberState::NotWon)
+            && (state == MemberState::NotWon || state == MemberState::Outbid))
             groupNews = true;
+        if (entry.event == journal::Afresh)
+            tellBelowPrice(entry.auctionId);
+        else if (journal::IsRehearsal(entry) && journal::IsFinal(entry.event))
+            rehearsalEnded(entry);
     }
     if (groupNews && recheck)
         recheck();
@@ -140,6 +201,8 @@ void AuctionWatch::Journal(const QList<journal::Entry> &entries)
 
 void AuctionWatch::StateRead(const QString &auctionId, const ItemPageState &state)
 {
+    if (state.stage == Stage::Running)
+        tellBelowPrice(auctionId);
     if (!state.ended() || m_outcomeWritten.contains(auctionId))
         return;
     const int row = m_auctions.indexOfCaption(auctionId);
@@ -195,7 +258,7 @@ void AuctionWatch::groupWon(const QString &winner)
         return;
     const QList<GroupMember> members = membersOf(group);
     for (const GroupMember &m : members) {
-        if (m.id == winner || Judge(members, m.id).kind != GroupVerdict::CallOff)
+        if (m.id == winner || Judge(members, m.id, m_clock.Now()).kind != GroupVerdict::CallOff)
             continue;
         m_calledOff.insert(m.id);
         const int row = m_auctions.indexOfCaption(m.id);
@@ -224,11 +287,13 @@ std::optional<QString> AuctionWatch::MayLaunch(const TrackedAuction &row)
         return QStringLiteral("cancelled: %1").arg(auctiongroups::kCalledOffDetail);
     if (!group.isEmpty()) {
         const QList<GroupMember> members = membersOf(group);
-        const GroupVerdict verdict = Judge(members, id);
-        if (verdict.kind == GroupVerdict::Wait) {
-            const int earlier = m_auctions.indexOfCaption(verdict.waitFor);
-            return QStringLiteral("waiting for the outcome of %1")
-                .arg(earlier >= 0 ? m_auctions.row(earlier).shownName() : verdict.waitFor);
+        const GroupVerdict verdict = Judge(members, id, m_clock.Now());
+        if (verdict.kind == GroupVerdict::Wait || verdict.kind == GroupVerdict::Held) {
+            const QString note = groupNote(verdict, id);
+            m_groupNotes.insert(id, note);
+            if (verdict.kind == GroupVerdict::Held)
+                m_heldTold.insert(id + QLatin1Char('\t') + verdict.waitFor);
+            return note;
         }
         if (verdict.kind == GroupVerdict::CallOff) {
             for (const GroupMember &m : members) {
@@ -259,6 +324,14 @@ std::optional<QString> AuctionWatch::MayLaunch(const TrackedAuction &row)
 QStringList AuctionWatch::SetGroup(const QStringList &ids, const QString &name)
 {
     m_groups.SetGroup(ids, name);
+    // What kept a member from its launch no longer holds; the next check says anew.
+    for (const QString &id : ids) {
+        forgetGroupNote(id);
+        m_heldTold.removeIf(
+            [&](const QString &told) { return told.startsWith(id + QLatin1Char('\t')); });
+    }
+    if (recheck)
+        recheck();
     m_groups.Save(auctiongroups::kFileName);
     const QString group = ids.isEmpty() ? QString() : m_groups.GroupOf(ids.first());
     if (group.isEmpty())
@@ -270,20 +343,98 @@ QStringList AuctionWatch::SetGroup(const QStringList &ids, const QString &name)
         const int later = m_auctions.indexOfCaption(close.member);
         const int earlier = m_auctions.indexOfCaption(close.earlier);
         messages.append(
-            QStringLiteral("%1 ends too soon after %2 to wait for its outcome: both snipes of "
-                           "the group \"%3\" may bid, and both may be won.")
+            QStringLiteral("%1 ends too soon after %2 to wait for its outcome: in the group "
+                           "\"%3\" its snipe goes only if the bid on %2 is answered as outbid in "
+                           "time, and is held otherwise.")
                 .arg(m_auctions.row(later).shownName(true), m_auctions.row(earlier).shownName(),
                      group));
     }
     return messages;
 }
 
+QString AuctionWatch::BelowPrice(const TrackedAuction &row) const
+{
+    const KnownPrice *known = m_prices.Known(row.auctionId());
+    Cents amount = 0;
+    if (!known || known->state.stage != Stage::Running
+        || !ParseMoney(row.subItem(col::Amount), &amount))
+        return QString();
+    return outcome::BelowPriceNote(known->state.price, known->state.currency, amount,
+                                   known->state.bids);
+}
+
+void AuctionWatch::tellBelowPrice(const QString &auctionId)
+{
+    const int row = m_auctions.indexOfCaption(auctionId);
+    if (row < 0)
+        return;
+    const TrackedAuction &auction = m_auctions.row(row);
+    const QString note = m_auctions.statusNote(auctionId);
+    const QString ours = m_belowNoted.value(auctionId);
+    // Only a snipe that waits for its launch, and never over a word of another's.
+    const QString below = auction.subItem(col::HasLaunched) == text::Yes
+                                  || !m_auctions.runningJobFile(auctionId).isEmpty()
+                              ? QString()
+                              : BelowPrice(auction);
+    if (!below.isEmpty() && (note.isEmpty() || note == ours)) {
+        m_belowNoted.insert(auctionId, below);
+        if (note != below)
+            m_auctions.setStatusNote(auctionId, below);
+    } else if (below.isEmpty() && !ours.isEmpty() && note == ours) {
+        m_belowNoted.remove(auctionId);
+        m_auctions.setStatusNote(auctionId, QString());
+    }
+}
+
+AuctionWatch::Rehearsal AuctionWatch::RehearsalStarts(const TrackedAuction &row)
+{
+    Cents amount = 0;
+    if (ParseMoney(row.subItem(col::Amount), &amount) && amount == 0)
+        return {false, QStringLiteral("rehearsal: nothing to bid, the amount is 0")};
+    m_rehearsing.insert(row.auctionId());
+    const QString below = BelowPrice(row);
+    return {true, below.isEmpty() ? QStringLiteral("rehearsing")
+                                  : QStringLiteral("rehearsing; %1").arg(below)};
+}
+
+void AuctionWatch::rehearsalEnded(const journal::Entry &entry)
+{
+    // Only the verdict of a rehearsal started now: the journal read at a start holds old ones.
+    if (!m_rehearsing.remove(entry.auctionId))
+        return;
+    const int row = m_auctions.indexOfCaption(entry.auctionId);
+    const QString below = row >= 0 ? BelowPrice(m_auctions.row(row)) : QString();
+    if (!below.isEmpty())
+        m_auctions.setStatusNote(entry.auctionId,
+                                 QStringLiteral("%1; %2").arg(m_auctions.statusText(row), below));
+}
+
 QString AuctionWatch::PriceText(const QString &auctionId) const
 {
     const KnownPrice *known = m_prices.Known(auctionId);
-    if (!known || known->state.stage == Stage::Unreadable)
+    if (!known)
         return QString();
-    return QStringLiteral("%1 (%2)").arg(MoneyText(known->state.price)).arg(known->state.bids);
+    const ItemPageState &s = known->state;
+    QString price;
+    switch (s.stage) {
+    case Stage::Unreadable:
+        return QString();
+    case Stage::Running:
+    case Stage::Sold:
+        price = MoneyShown(s.price, s.currency);
+        break;
+    case Stage::ReserveNotMet:
+    case Stage::NoBids:
+        // Never "0.00": an unsold auction whose page gave no price says why it did not sell.
+        if (s.price > 0)
+            price = MoneyShown(s.price, s.currency);
+        else if (s.stage == Stage::NoBids)
+            return QStringLiteral("no bids");
+        else
+            price = QStringLiteral("reserve not met");
+        break;
+    }
+    return s.bids == kBidsNotShown ? price : QStringLiteral("%1 (%2)").arg(price).arg(s.bids);
 }
 
 QString AuctionWatch::PriceTip(const QString &auctionId) const

@@ -41,6 +41,9 @@ public:
     std::function<void()> recheck;
     // A report for the user, once per cause at the caller's choice.
     std::function<void(const QString &cause, const QString &text)> notice;
+    // News of one snipe for its status and the desktop: a member held by an earlier member's
+    // outcome that could not be read, told once.
+    std::function<void(const QString &auctionId, const QString &note)> alert;
 
     // At start-up: the last known prices and the groups. An unreadable groups file is kept aside
     // and told; its snipes then run as if ungrouped.
@@ -48,7 +51,8 @@ public:
     void SavePrices();
 
     // The rows as they stand: each watched with its end and launch moments (local), the rows
-    // gone forgotten. Cheap enough for every second.
+    // gone forgotten; the members held for an earlier one's outcome told. Cheap enough for
+    // every second.
     void Sync(double clockOffset);
     void Journal(const QList<journal::Entry> &entries);
     // A readable item page: an ended one gives the outcome once.
@@ -57,13 +61,31 @@ public:
     // Whether the row's snipe may be launched now; the reason, for its status, when not.
     std::optional<QString> MayLaunch(const TrackedAuction &row);
 
-    // Puts the auctions in a group (an empty name takes them out) and saves the groups; the
-    // messages for the user, such as members whose auctions end too close to wait.
+    // Puts the auctions in a group (an empty name takes them out, which releases a held one at
+    // once) and saves the groups; the messages for the user, such as members whose auctions end
+    // too close to wait.
     QStringList SetGroup(const QStringList &ids, const QString &name);
     QString GroupOf(const QString &auctionId) const { return m_groups.GroupOf(auctionId); }
     const AuctionGroups &Groups() const { return m_groups; }
 
-    // "23.50 (7)", empty while nothing was read; the tooltip says when the last read failed.
+    // Why the site would refuse the row's snipe amount by the last price read of its running
+    // auction ("below the current price 41.00"); empty when it would not, or nothing is known.
+    // The status says so from the read that shows it (and after a new amount that is still too
+    // low) while the snipe waits, unless a word of its own stands there.
+    QString BelowPrice(const TrackedAuction &row) const;
+
+    // A rehearsal of the row's snipe is to start: go is false when there is nothing to bid
+    // (amount 0); note is the status meanwhile. The rehearsal's verdict then says whether the
+    // amount is below the price.
+    struct Rehearsal {
+        bool go = true;
+        QString note;
+    };
+    Rehearsal RehearsalStarts(const TrackedAuction &row);
+
+    // "23.50 (7)", "US $31.00 (9)" after the end, the highest bid or the start price of one not
+    // sold; empty while nothing was read. The tooltip says when the last read failed or the
+    // page was not understood.
     QString PriceText(const QString &auctionId) const;
     QString PriceTip(const QString &auctionId) const;
 
@@ -75,6 +97,12 @@ private:
     MemberState stateOf(const QString &auctionId) const;
     void groupWon(const QString &winner);
     void tell(const QString &cause, const QString &text) const;
+    void tellBelowPrice(const QString &auctionId);
+    void tellHeld();
+    QString groupNote(const GroupVerdict &verdict, const QString &auctionId) const;
+    // Takes the member's group word out of its status, where it still stands.
+    void forgetGroupNote(const QString &auctionId);
+    void rehearsalEnded(const journal::Entry &entry);
 
     AuctionModel &m_auctions;
     PriceWatch &m_prices;
@@ -85,5 +113,9 @@ private:
     QHash<QString, QString> m_skippedAt;              // the amount a skip was written for
     QSet<QString> m_outcomeWritten;
     QSet<QString> m_calledOff;
-    QSet<QString> m_synced;  // the rows of the last Sync
+    QSet<QString> m_synced;                // the rows of the last Sync
+    QHash<QString, QString> m_belowNoted;  // the status note of a snipe below the price
+    QSet<QString> m_rehearsing;            // rehearsals started in this run, verdict not read
+    QHash<QString, QString> m_groupNotes;  // why a member was last kept from its launch
+    QSet<QString> m_heldTold;              // "member<TAB>earlier" held and told
 };

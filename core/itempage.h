@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <utility>
+
 using Cents = qint64;
 
 enum class Stage {
@@ -17,25 +19,47 @@ enum class Stage {
 
 enum class Reserve { None, NotMet, Met };
 
+// The bid count of a page that does not give one.
+constexpr int kBidsNotShown = -1;
+
 struct ItemPageState {
+    ItemPageState() = default;
+    ItemPageState(Stage stage_, Cents price_, int bids_, QString highBidder_, Reserve reserve_,
+                  QString currency_ = QString(), QString problem_ = QString())
+        : stage(stage_), price(price_), bids(bids_), highBidder(std::move(highBidder_)),
+          reserve(reserve_), currency(std::move(currency_)), problem(std::move(problem_))
+    {
+    }
+
     Stage stage = Stage::Unreadable;
-    Cents price = 0;
-    int bids = 0;        // as the page says; 0 when it does not say
+    Cents price = 0;  // 0 when an ended unsold page gives none
+    int bids = kBidsNotShown;
     QString highBidder;  // masked; the winner once sold, empty when nobody bid
     Reserve reserve = Reserve::None;
+    // As the page writes it: "US $", "$", "C $", "AU $", "GBP", "£", "EUR"; empty for a bare
+    // amount. Amounts in different currencies are never compared.
+    QString currency;
+    // Unreadable: what the page did not make clear, for the user.
+    QString problem;
     bool operator==(const ItemPageState &other) const
     {
         return stage == other.stage && price == other.price && bids == other.bids
-               && highBidder == other.highBidder && reserve == other.reserve;
+               && highBidder == other.highBidder && reserve == other.reserve
+               && currency == other.currency && problem == other.problem;
     }
     bool ended() const { return stage != Stage::Unreadable && stage != Stage::Running; }
 };
 
-// Reads the page's text lines whatever markup surrounds them: tags are dropped (a block tag
-// ends a line), character references decoded, blanks collapsed, labels matched whatever
-// their case. A page that says the bidding has ended but not how, or that shows no
-// readable current price while running, is Unreadable.
+// Reads the page's text whatever markup surrounds it. A label ("Current bid", "Bid history",
+// "High bidder", ...; the colon optional, the case free) takes its value from the rest of its
+// own element or from the next piece of text (cell, span or line), never from further away.
+// Anything it cannot be sure of makes the page Unreadable with the problem named: no price
+// while running, two different prices, bid counts or bidders, a currency it does not know, an
+// end without a result. Script text gives only a bid count ("bidCount": 7).
 ItemPageState ReadItemPage(const QString &html);
+
+// A price as the page wrote it: "US $23.50", "£12.00", "EUR 12,00", "23.50" without a currency.
+QString MoneyShown(Cents cents, const QString &currency);
 
 // The stage as one word, for files and messages: "unreadable", "running", "sold",
 // "reserve-not-met", "no-bids"; StageFromWord reads it back.

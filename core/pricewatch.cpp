@@ -161,7 +161,7 @@ double PriceWatch::MaySendAt() const
 void PriceWatch::Finished(const QString &id, const ItemPageState &state)
 {
     if (state.stage == Stage::Unreadable) {
-        Failed(id, QStringLiteral("the item page shows neither a price nor a result"));
+        Failed(id, QStringLiteral("the item page was not understood (%1)").arg(state.problem));
         return;
     }
     if (id == m_inFlight)
@@ -170,7 +170,14 @@ void PriceWatch::Finished(const QString &id, const ItemPageState &state)
     if (!w)
         return;
     const double now = m_clock.Now();
-    w->known.state = state;
+    ItemPageState taken = state;
+    // Nobody bid, so the price read while it ran was its start price all along.
+    if (taken.stage == Stage::NoBids && taken.price == 0
+        && w->known.state.stage == Stage::Running) {
+        taken.price = w->known.state.price;
+        taken.currency = w->known.state.currency;
+    }
+    w->known.state = taken;
     w->known.readAt = now;
     w->known.lastReadFailed = false;
     w->known.failure.clear();
@@ -223,8 +230,9 @@ QByteArray PriceWatch::SaveBytes() const
             continue;
         const ItemPageState &s = w.known.state;
         lines.append(QStringList{oneField(w.id), StageWord(s.stage), MoneyText(s.price),
-                                 QString::number(s.bids), oneField(s.highBidder),
-                                 MomentText(w.known.readAt)}
+                                 s.bids == kBidsNotShown ? QString() : QString::number(s.bids),
+                                 oneField(s.highBidder), MomentText(w.known.readAt),
+                                 oneField(s.currency)}
                          .join(QLatin1Char('\t'))
                          .toUtf8());
     }
@@ -247,14 +255,17 @@ void PriceWatch::LoadBytes(const QByteArray &bytes, QStringList *problems)
             continue;
         const QStringList f = line.split(QLatin1Char('\t'));
         KnownPrice known;
-        bool ok = f.size() == 6 && !f.at(0).isEmpty() && StageFromWord(f.at(1), &known.state.stage)
-                  && known.state.stage != Stage::Unreadable
-                  && ParseMoney(f.at(2), &known.state.price)
-                  && TryMomentFromText(f.at(5), &known.readAt);
-        if (ok) {
+        // The currency came as a seventh field later; older files have six.
+        bool ok =
+            (f.size() == 6 || f.size() == 7) && !f.at(0).isEmpty()
+            && StageFromWord(f.at(1), &known.state.stage) && known.state.stage != Stage::Unreadable
+            && ParseMoney(f.at(2), &known.state.price) && TryMomentFromText(f.at(5), &known.readAt);
+        if (ok && !f.at(3).isEmpty()) {
             known.state.bids = f.at(3).toInt(&ok);
             ok = ok && known.state.bids >= 0;
         }
+        if (ok)
+            known.state.currency = f.value(6);
         if (!ok) {
             if (problems)
                 problems->append(QStringLiteral("line %1: \"%2\"").arg(number).arg(line.left(80)));

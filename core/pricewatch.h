@@ -60,7 +60,9 @@ public:
     // The read to send now, if one is due and the site may be asked; it is then in flight
     // until Finished or Failed is called for it.
     std::optional<Read> Next();
-    // The page of a read in flight. An unreadable page changes nothing and counts as a failure.
+    // The page of a read in flight. An unreadable page changes nothing and counts as a failure
+    // that names its problem. An ended page without a price and without bids keeps the price
+    // read while the auction ran, its start price.
     void Finished(const QString &id, const ItemPageState &state);
     void Failed(const QString &id, const QString &reason);
     bool InFlight() const { return !m_inFlight.isEmpty(); }
@@ -75,8 +77,9 @@ public:
     bool OutcomeGivenUp(const QString &id) const;
     bool Decided(const QString &id) const;
 
-    // The last known prices of the watched auctions, one line each: id, stage, price, bids,
-    // high bidder, time of the read, separated by tabs. Save writes the file whole and raises
+    // The last known prices of the watched auctions, one line each: id, stage, price, bids
+    // (empty when the page gave none), high bidder, time of the read, currency, separated by
+    // tabs. Save writes the file whole and raises
     // FileError; Load raises FileError when the file exists but cannot be read, and passes
     // over the lines it cannot read, naming each in problems. Prices loaded for an auction
     // not yet watched wait for its Track.

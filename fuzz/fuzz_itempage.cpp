@@ -17,43 +17,50 @@ QString escaped(const QString &text)
     return out;
 }
 
-// The page the site would show for this state.
+// The page the site would show for this state, in table cells and the site's own words.
 QString pageOf(const ItemPageState &s)
 {
-    QStringList lines;
+    QList<QPair<QString, QString>> rows;
+    QString before;
+    const QString price = MoneyShown(s.price, s.currency);
     if (s.stage == Stage::Running) {
-        lines << QStringLiteral("Current price: ") + MoneyText(s.price);
+        rows << qMakePair(QStringLiteral("Current bid:"), price);
         if (!s.highBidder.isEmpty())
-            lines << QStringLiteral("High bidder: ") + escaped(s.highBidder);
-        if (s.reserve != Reserve::None)
-            lines << (s.reserve == Reserve::Met ? QStringLiteral("Reserve met")
-                                                : QStringLiteral("Reserve not met"));
+            rows << qMakePair(QStringLiteral("High bidder:"), escaped(s.highBidder));
     } else {
-        lines << QStringLiteral("Bidding has ended.");
+        before = QStringLiteral("<p>Bidding has ended on this item.</p>");
+        if (s.stage == Stage::Sold)
+            rows << qMakePair(QStringLiteral("Winning bid:"), price)
+                 << qMakePair(QStringLiteral("Winning bidder:"), escaped(s.highBidder));
+        else if (s.price != 0 || !s.currency.isEmpty())
+            rows << qMakePair(QStringLiteral("Price:"), price);
     }
-    lines << QStringLiteral("Bids: %1").arg(s.bids);
-    if (s.stage == Stage::Sold) {
-        lines << QStringLiteral("Winning bidder: ") + escaped(s.highBidder)
-              << QStringLiteral("Final price: ") + MoneyText(s.price);
-    } else if (s.stage == Stage::ReserveNotMet) {
-        lines << QStringLiteral("Not sold: reserve not met. Highest bid: ") + MoneyText(s.price);
-    } else if (s.stage == Stage::NoBids) {
-        lines << QStringLiteral("Not sold: no bids.");
-    }
-    return QStringLiteral("<p>") + lines.join(QStringLiteral("</p>\r\n<p>"))
-           + QStringLiteral("</p>");
+    if (s.bids != kBidsNotShown)
+        rows << qMakePair(QStringLiteral("Bid history:"), QStringLiteral("%1 bids").arg(s.bids));
+    if (s.reserve != Reserve::None)
+        rows << qMakePair(QString(), s.reserve == Reserve::Met ? QStringLiteral("Reserve met")
+                                                               : QStringLiteral("Reserve not met"));
+    QString html = before + QStringLiteral("<table>");
+    for (const auto &row : std::as_const(rows))
+        html += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>\r\n").arg(row.first, row.second);
+    return html + QStringLiteral("</table>");
 }
 
 void checkPage(const QString &html)
 {
     const ItemPageState s = ReadItemPage(html);
     if (s.stage == Stage::Unreadable) {
-        FUZZ_CHECK(s == ItemPageState(), Shown(html));
+        // Nothing but the reason is kept of a page that was not understood.
+        ItemPageState bare = s;
+        bare.problem.clear();
+        FUZZ_CHECK(bare == ItemPageState() && !s.problem.isEmpty(), Shown(html));
         return;
     }
-    FUZZ_CHECK(s.price >= 0 && s.bids >= 0, Shown(html));
-    FUZZ_CHECK(s.stage != Stage::Sold || !s.highBidder.isEmpty(), Shown(html));
-    FUZZ_CHECK(s.stage != Stage::NoBids || s.price == 0, Shown(html));
+    FUZZ_CHECK(s.problem.isEmpty(), Shown(html));
+    FUZZ_CHECK(s.price >= 0 && s.bids >= kBidsNotShown, Shown(html));
+    FUZZ_CHECK(s.stage != Stage::Sold || (!s.highBidder.isEmpty() && s.bids != 0), Shown(html));
+    FUZZ_CHECK(s.stage != Stage::NoBids || s.bids == 0, Shown(html));
+    FUZZ_CHECK(s.stage != Stage::ReserveNotMet || s.reserve == Reserve::NotMet, Shown(html));
     FUZZ_CHECK(s.highBidder == s.highBidder.simplified(), Shown(s.highBidder));
     const ItemPageState again = ReadItemPage(pageOf(s));
     FUZZ_CHECK(again == s, Shown(html) + QStringLiteral(" then ") + Shown(pageOf(s)));

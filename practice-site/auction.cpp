@@ -108,11 +108,11 @@ BidOutcome AuctionRules::bid(const QString &bidder, Cents maximum, qint64 atMs)
     return bidder == m_highBidder ? BidOutcome::High : BidOutcome::Outbid;
 }
 
-QStringList AuctionRules::pageLines(qint64 nowMs) const
+QStringList AuctionRules::pageLines(qint64 nowMs, const std::function<QString(Cents)> &money) const
 {
     QStringList lines;
     if (!ended(nowMs)) {
-        lines << QStringLiteral("Current price: %1").arg(moneyText(m_price))
+        lines << QStringLiteral("Current price: %1").arg(money(m_price))
               << QStringLiteral("Bids: %1").arg(m_bids);
         if (m_bids > 0)
             lines << QStringLiteral("High bidder: %1").arg(maskedBidder(m_highBidder));
@@ -121,15 +121,16 @@ QStringList AuctionRules::pageLines(qint64 nowMs) const
                                    : QStringLiteral("Reserve not met"));
         return lines;
     }
-    lines << QStringLiteral("Bidding has ended.");
+    lines << QStringLiteral("Bidding has ended.") << QStringLiteral("Bids: %1").arg(m_bids);
     if (m_bids == 0) {
-        lines << QStringLiteral("Not sold: no bids.");
+        lines << QStringLiteral("Not sold: no bids.")
+              << QStringLiteral("Starting bid: %1").arg(money(m_start));
     } else if (hasReserve() && !reserveMet()) {
-        lines
-            << QStringLiteral("Not sold: reserve not met. Highest bid: %1").arg(moneyText(m_price));
+        lines << QStringLiteral("Not sold: reserve not met.")
+              << QStringLiteral("Highest bid: %1").arg(money(m_price));
     } else {
         lines << QStringLiteral("Winning bidder: %1").arg(maskedBidder(m_highBidder))
-              << QStringLiteral("Final price: %1").arg(moneyText(m_price));
+              << QStringLiteral("Final price: %1").arg(money(m_price));
     }
     return lines;
 }

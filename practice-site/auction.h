@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace practicesite {
 
 using Cents = qint64;
@@ -54,8 +56,12 @@ public:
     bool hasReserve() const { return m_reserve > 0; }
     bool reserveMet() const { return m_bids > 0 && m_highMaximum >= m_reserve; }
 
-    // The item page's lines about the bidding (plain text, one per paragraph).
-    QStringList pageLines(qint64 nowMs) const;
+    Cents start() const { return m_start; }
+
+    // The item page's lines about the bidding (plain text, one per paragraph), the amounts
+    // written by money.
+    QStringList pageLines(qint64 nowMs,
+                          const std::function<QString(Cents)> &money = moneyText) const;
 
 private:
     qint64 m_endMs = 0;

@@ -56,8 +56,13 @@ int main(int argc, char *argv[])
         QStringLiteral("interstitial"),
         QStringLiteral(
             "Answer a good sign-in with a \"please wait\" page that moves on after 1 s."));
+    const QCommandLineOption itemPageOpt(
+        QStringLiteral("item-page"),
+        QStringLiteral("The layout of the item pages: plain, table or modern (plain by default; "
+                       "an auction created with item_page=... has its own)."),
+        QStringLiteral("LAYOUT"), QStringLiteral("plain"));
     parser.addOptions({portOpt, offsetOpt, zoneOpt, logOpt, userOpt, passOpt, auctionOpt, demoOpt,
-                       latencyOpt, jitterOpt, interstitialOpt});
+                       latencyOpt, jitterOpt, interstitialOpt, itemPageOpt});
     parser.process(app);
 
     auto fail = [](const QString &message) {
@@ -89,6 +94,11 @@ int main(int argc, char *argv[])
     if (parser.isSet(userOpt) || parser.isSet(passOpt))
         site.setCredentials(parser.value(userOpt), parser.value(passOpt));
     site.setInterstitial(parser.isSet(interstitialOpt));
+    practicesite::ItemLayout layout = practicesite::ItemLayout::Plain;
+    if (!practicesite::itemLayoutFromName(parser.value(itemPageOpt), &layout))
+        return fail(QStringLiteral("bad --item-page value %1 (want plain, table or modern)")
+                        .arg(parser.value(itemPageOpt)));
+    site.setItemLayout(layout);
 
     for (const QString &value : parser.values(auctionOpt)) {
         const qsizetype bar = value.lastIndexOf(QLatin1Char('|'));

@@ -194,7 +194,16 @@ QDateTime PracticeSite::siteTimeAt(qint64 localMs) const
 qint64 PracticeSite::addAuction(const QString &title, double endsInSeconds,
                                 const AuctionTerms &terms)
 {
+    return addAuction(title, endsInSeconds, terms, m_itemLayout, QString());
+}
+
+qint64 PracticeSite::addAuction(const QString &title, double endsInSeconds,
+                                const AuctionTerms &terms, ItemLayout layout,
+                                const QString &currency)
+{
     Auction a;
+    a.layout = layout;
+    a.currency = currency;
     a.item = m_nextItem++;
     a.title = title;
     a.end = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() + m_offsetMs
@@ -432,13 +441,12 @@ Response PracticeSite::itemPage(const QString &itemText)
     QStringList body{QStringLiteral("<h1>%1</h1>").arg(esc(a->title)),
                      QStringLiteral("<p>Item number: %1</p>").arg(a->item),
                      QStringLiteral("<p>Ends: %1</p>").arg(officialTimeText(end))};
-    for (const QString &line : a->rules.pageLines(nowMs))
-        body << QStringLiteral("<p>%1</p>").arg(esc(line));
+    body << biddingBlock(a->layout, a->currency, a->rules, nowMs,
+                         timeLeftText(siteNow().msecsTo(a->end)));
     return html(
         title,
         body
             + QStringList{
-                QStringLiteral("<p>Time left: %1</p>").arg(timeLeftText(siteNow().msecsTo(a->end))),
                 QStringLiteral("<form name=\"bid\" method=\"get\" action=\"/ws/eBayISAPI.dll\">"),
                 QStringLiteral(
                     "<input type=\"hidden\" name=\"MfcISAPICommand\" value=\"MakeBid\">"),
@@ -644,10 +652,18 @@ Response PracticeSite::auctionAdmin(const Request &req, const QString &path)
                         400);
         terms.rivals.append(rival);
     }
+    ItemLayout layout = m_itemLayout;
+    if (!value("item_page").isEmpty() && !itemLayoutFromName(value("item_page"), &layout))
+        return text(QStringLiteral("item_page must be plain, table or modern\n"), 400);
+    const QString currency = value("currency");
+    if (!currency.isEmpty() && !isCurrencyName(currency))
+        return text(QStringLiteral("currency must be none, usd, dollar, cad, aud, gbp, pound, eur "
+                                   "or eur-after\n"),
+                    400);
     QString title = value("title");
     if (title.isEmpty())
         title = QStringLiteral("Practice item");
-    const qint64 item = addAuction(title, endsIn, terms);
+    const qint64 item = addAuction(title, endsIn, terms, layout, currency);
     if (value("redirect") == QLatin1String("1"))
         return redirect(itemLink(item));
     return text(QString::number(item) + QLatin1Char('\n'));

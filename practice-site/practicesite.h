@@ -3,6 +3,7 @@
 // request into a response without any networking, so it can be tested directly;
 // PracticeSiteServer (siteserver.h) puts it on a TCP port.
 #include "auction.h"
+#include "itemlayout.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -50,6 +51,8 @@ struct Auction {
     QDateTime end;  // UTC, on the site clock
     AuctionRules rules;
     QList<Rival> rivals;  // not yet placed, in the order of their moments
+    ItemLayout layout = ItemLayout::Plain;
+    QString currency;  // a currency name of moneyIn; empty: the layout's own
 };
 
 class PracticeSite {
@@ -70,12 +73,17 @@ public:
     void setEchoToStderr(bool on) { m_echo = on; }
     // A good sign-in is answered by a form-less "please wait" page that moves on by itself.
     void setInterstitial(bool on) { m_interstitial = on; }
+    // The layout of the item pages of auctions created without one of their own.
+    void setItemLayout(ItemLayout layout) { m_itemLayout = layout; }
 
     QDateTime siteNow() const;                   // in the site zone
     QDateTime siteTimeAt(qint64 localMs) const;  // in the site zone
 
     qint64 addAuction(const QString &title, double endsInSeconds,
                       const AuctionTerms &terms = AuctionTerms());
+    // The same with its item page's layout and currency name.
+    qint64 addAuction(const QString &title, double endsInSeconds, const AuctionTerms &terms,
+                      ItemLayout layout, const QString &currency);
     const Auction *auction(qint64 item) const;
 
     Response handle(const Request &request);
@@ -135,6 +143,7 @@ private:
     bool m_interstitial = false;
     QList<Failure> m_failNext;
     qint64 m_downUntilMs = 0;  // local epoch ms
+    ItemLayout m_itemLayout = ItemLayout::Plain;
 };
 
 }  // namespace practicesite

@@ -10,10 +10,14 @@ namespace testsupport {
 QByteArray ContractItemPage(const ItemPageState &state)
 {
     QStringList lines;
+    const QString price = MoneyShown(state.price, state.currency);
+    if (state.stage != Stage::Running && state.stage != Stage::Unreadable)
+        lines << QStringLiteral("Bidding has ended.");
+    if (state.bids != kBidsNotShown)
+        lines << QStringLiteral("Bids: %1").arg(state.bids);
     switch (state.stage) {
     case Stage::Running:
-        lines << QStringLiteral("Current price: %1").arg(MoneyText(state.price))
-              << QStringLiteral("Bids: %1").arg(state.bids);
+        lines << QStringLiteral("Current price: %1").arg(price);
         if (!state.highBidder.isEmpty())
             lines << QStringLiteral("High bidder: %1").arg(state.highBidder);
         if (state.reserve != Reserve::None)
@@ -22,17 +26,18 @@ QByteArray ContractItemPage(const ItemPageState &state)
         lines << QStringLiteral("Time left: 1 h 2 m");
         break;
     case Stage::Sold:
-        lines << QStringLiteral("Bidding has ended.")
-              << QStringLiteral("Winning bidder: %1").arg(state.highBidder)
-              << QStringLiteral("Final price: %1").arg(MoneyText(state.price));
+        lines << QStringLiteral("Winning bidder: %1").arg(state.highBidder)
+              << QStringLiteral("Final price: %1").arg(price);
         break;
     case Stage::ReserveNotMet:
-        lines << QStringLiteral("Bidding has ended.")
-              << QStringLiteral("Not sold: reserve not met. Highest bid: %1")
-                     .arg(MoneyText(state.price));
+        lines << QStringLiteral("Not sold: reserve not met.");
+        if (state.price > 0)
+            lines << QStringLiteral("Highest bid: %1").arg(price);
         break;
     case Stage::NoBids:
-        lines << QStringLiteral("Bidding has ended.") << QStringLiteral("Not sold: no bids.");
+        lines << QStringLiteral("Not sold: no bids.");
+        if (state.price > 0)
+            lines << QStringLiteral("Starting bid: %1").arg(price);
         break;
     case Stage::Unreadable:
         lines << QStringLiteral("This page is being rebuilt.");
@@ -41,7 +46,7 @@ QByteArray ContractItemPage(const ItemPageState &state)
     QString html = QStringLiteral("<html><head><title>Lamp - eBay (item 1 end time Dec-12-26 "
                                   "15:30:00 PST)</title></head><body>\r\n<h1>Lamp</h1>\r\n");
     for (const QString &line : std::as_const(lines))
-        html += QStringLiteral("<p>%1</p>\r\n").arg(line);
+        html += QStringLiteral("<p>%1</p>\r\n").arg(line.toHtmlEscaped());
     return (html + QStringLiteral("</body></html>\r\n")).toUtf8();
 }
 

@@ -134,6 +134,10 @@ QString PracticeSiteProcess::createAuction(const QString &title, double endsInSe
         query += QStringLiteral("&start=") + encoded(terms.start);
     if (!terms.reserve.isEmpty())
         query += QStringLiteral("&reserve=") + encoded(terms.reserve);
+    if (!terms.itemPage.isEmpty())
+        query += QStringLiteral("&item_page=") + encoded(terms.itemPage);
+    if (!terms.currency.isEmpty())
+        query += QStringLiteral("&currency=") + encoded(terms.currency);
     for (const AuctionTerms::Rival &r : terms.rivals)
         query += QStringLiteral("&rival=%1@%2")
                      .arg(encoded(r.maximum))

@@ -38,6 +38,8 @@ struct AuctionTerms {
     QString start;    // 1.00 when empty
     QString reserve;  // none when empty
     QList<Rival> rivals;
+    QString itemPage;  // the item page's layout: the site's own when empty
+    QString currency;  // how its amounts are written ("usd", "eur", ...): the layout's own
 };
 
 class PracticeSiteProcess {

@@ -35,6 +35,8 @@ struct Desk {
     QList<journal::Entry> written;
     QStringList calledOff;
     QStringList notices;
+    QStringList alerts;  // "id: note"
+    int rechecks = 0;
 
     Desk()
     {
@@ -42,6 +44,11 @@ struct Desk {
         watch.write = [this](const journal::Entry &e) { written.append(e); };
         watch.callOff = [this](const QString &id) { calledOff.append(id); };
         watch.notice = [this](const QString &, const QString &text) { notices.append(text); };
+        watch.alert = [this](const QString &id, const QString &note) {
+            alerts.append(id + ": " + note);
+            model.setStatusNote(id, note);
+        };
+        watch.recheck = [this] { ++rechecks; };
     }
     void add(const QString &id, double bidSecond, const QString &amount = "25.00")
     {
@@ -245,6 +252,80 @@ private slots:
         QCOMPARE(d.written.size(), lineWritten ? 1 : 0);
     }
 
+    // An earlier member whose outcome never comes: an agent's answer that it was outbid lets
+    // the next go; any other holds it, told once on the desktop and in its status a minute
+    // after the earlier end, until it is taken out of the group, which releases it at once.
+    void groupMemberHeldWhenTheEarlierOutcomeNeverComes_data()
+    {
+        QTest::addColumn<QStringList>("earlier");  // A's journal lines, "event:detail"
+        QTest::addColumn<bool>("held");
+        QTest::newRow("answered: outbid")
+            << QStringList{"started", "confirmed", "answered:Bid confirmed - you have been outbid"}
+            << false;
+        QTest::newRow("answered: high bidder")
+            << QStringList{"started", "confirmed", "answered:Bid confirmed"} << true;
+        QTest::newRow("no answer")
+            << QStringList{"started", "confirmed", "failed:no answer"} << true;
+        QTest::newRow("never launched") << QStringList{} << true;
+    }
+    void groupMemberHeldWhenTheEarlierOutcomeNeverComes()
+    {
+        QFETCH(QStringList, earlier);
+        QFETCH(bool, held);
+        TempWorkDir dir;
+        Desk d;
+        d.model.setRows({AuctionRow("A", kStart + 600 * kOneSecond)
+                             .amount("25.00")
+                             .description("Oak bookend A"),
+                         AuctionRow("B", kStart + 1800 * kOneSecond)
+                             .amount("25.00")
+                             .description("Oak bookend B")});
+        d.watch.Sync(0);
+        QVERIFY(d.watch.SetGroup({"A", "B"}, "bookends").isEmpty());
+        for (const QString &line : std::as_const(earlier))
+            d.line("A", line.section(':', 0, 0), line.section(':', 1));
+        const QString heldNote = "Oak bookend B is held: the outcome of Oak bookend A could not "
+                                 "be read; take B out of the group to snipe it";
+        // A ends at 630 s; its outcome is never read.
+        d.clock.now = kStart + 689 * kOneSecond;
+        d.watch.Sync(0);
+        QCOMPARE(d.alerts, QStringList());
+        QCOMPARE(d.watch.MayLaunch(d.model.row(1)).value_or(QString()),
+                 held ? "waiting for the outcome of Oak bookend A" : QString());
+        d.clock.now = kStart + 690 * kOneSecond;
+        d.watch.Sync(0);
+        QCOMPARE(d.alerts, held ? QStringList{"B: " + heldNote} : QStringList());
+        d.clock.now = kStart + 691 * kOneSecond;
+        d.watch.Sync(0);
+        QCOMPARE(d.alerts.size(), held ? 1 : 0);
+        if (!held) {
+            QVERIFY(!d.watch.MayLaunch(d.model.row(1)));
+            return;
+        }
+        QCOMPARE(d.status("B"), heldNote);
+        // At its launch it is still held, and not told again.
+        d.clock.now = kStart + (1800 - 360) * kOneSecond;
+        d.watch.Sync(0);
+        QCOMPARE(d.watch.MayLaunch(d.model.row(1)).value_or(QString()), heldNote);
+        QCOMPARE(d.alerts.size(), 1);
+        // Out of the group: released at once, the note gone, a check asked for.
+        const int rechecks = d.rechecks;
+        QVERIFY(d.watch.SetGroup({"B"}, "").isEmpty());
+        QVERIFY(!d.watch.MayLaunch(d.model.row(1)));
+        QCOMPARE(d.status("B"), "waiting");
+        QCOMPARE(d.rechecks, rechecks + 1);
+        // Back in the group, held again and told again.
+        d.watch.SetGroup({"B"}, "bookends");
+        d.watch.Sync(0);
+        QCOMPARE(d.alerts.size(), 2);
+        QCOMPARE(d.status("B"), heldNote);
+        // The outcome read at last frees it: the word goes at the next second.
+        d.line("A", journal::Lost, "31.00 r***l");
+        d.watch.Sync(0);
+        QVERIFY(!d.watch.MayLaunch(d.model.row(1)));
+        QCOMPARE(d.status("B"), "waiting");
+    }
+
     void membersTooCloseAreToldWhenGrouped()
     {
         TempWorkDir dir;
@@ -298,6 +379,110 @@ private slots:
         QCOMPARE(d.model.data(d.model.index(0, price)).toString(), "23.50 (7)");
         QCOMPARE(d.model.data(d.model.index(0, price + 1)).toString(), "lamps");
         QCOMPARE(GridFileBytes(d.model.gridRows()), before);
+    }
+
+    // After the end the column shows what the page gives: the final price and the bid count,
+    // the highest bid or the start price of one not sold, never "0.00 (0)".
+    void priceColumnAfterTheEnd_data()
+    {
+        QTest::addColumn<ItemPageState>("page");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("running") << running(2350, 7) << "23.50 (7)";
+        QTest::newRow("running in dollars, no count")
+            << ItemPageState{Stage::Running, 123450, kBidsNotShown, {}, Reserve::None, "US $"}
+            << "US $1234.50";
+        QTest::newRow("sold") << ItemPageState{Stage::Sold, 3100,          9,
+                                               "r***l",     Reserve::None, "\u00A3"}
+                              << "\u00A331.00 (9)";
+        QTest::newRow("reserve not met: the highest bid")
+            << ItemPageState{Stage::ReserveNotMet, 1800, 2, {}, Reserve::NotMet} << "18.00 (2)";
+        QTest::newRow("reserve not met, no price given")
+            << ItemPageState{Stage::ReserveNotMet, 0, 2, {}, Reserve::NotMet}
+            << "reserve not met (2)";
+        QTest::newRow("nobody bid: the start price")
+            << ItemPageState{Stage::NoBids, 500, 0, {}, Reserve::None, "EUR"} << "EUR 5,00 (0)";
+        QTest::newRow("nobody bid, no price given")
+            << ItemPageState{Stage::NoBids, 0, 0, {}, Reserve::None} << "no bids";
+    }
+    void priceColumnAfterTheEnd()
+    {
+        QFETCH(ItemPageState, page);
+        QFETCH(QString, text);
+        TempWorkDir dir;
+        Desk d;
+        d.add("A", 3600);
+        QVERIFY(d.read("A", page, ReadReason::New));
+        QCOMPARE(d.watch.PriceText("A"), text);
+    }
+
+    // A snipe whose amount the site would refuse at the price read says so at once in its
+    // status, again after a new amount that is still too low, never over another word of the
+    // tracker's, and no more once the amount is enough.
+    void belowThePriceToldAtOnce()
+    {
+        TempWorkDir dir;
+        Desk d;
+        d.add("A", 3600);
+        d.add("B", 3600);
+        QVERIFY(d.read("A", running(4100, 3), ReadReason::New));
+        QCOMPARE(d.status("A"), "below the current price 41.00");
+        QCOMPARE(d.status("B"), "waiting");
+        const auto newAmount = [&d](const QString &amount) {
+            d.model.setSubItem(0, col::Amount, amount);
+            d.line("A", journal::Afresh, "amount");
+        };
+        newAmount("30.00");
+        QCOMPARE(d.status("A"), "below the current price 41.00");
+        newAmount("41.50");  // above the price, below the least bid after it
+        QCOMPARE(d.status("A"), "below the least bid 42.00 at the current price 41.00");
+        newAmount("42.00");
+        QCOMPARE(d.status("A"), "waiting");
+        // A price read that passes the amount again says so; one that leaves it does not stay.
+        QVERIFY(d.read("A", running(4200, 4), ReadReason::Regular));
+        QCOMPARE(d.status("A"), "below the least bid 43.00 at the current price 42.00");
+        newAmount("0");
+        QCOMPARE(d.status("A"), "tracked only");
+        // Another word of the tracker's stands.
+        d.model.setStatusNote("B", "waiting for the outcome of lamp A");
+        QVERIFY(d.read("B", running(5000, 3), ReadReason::Regular));
+        QCOMPARE(d.status("B"), "waiting for the outcome of lamp A");
+        QVERIFY(d.watch.BelowPrice(d.model.row(1)) == "below the current price 50.00");
+        // Nothing is said of a snipe already launched.
+        d.model.setSubItem(1, col::HasLaunched, text::Yes);
+        d.model.setStatusNote("B", QString());
+        QVERIFY(d.read("B", running(5100, 4), ReadReason::Regular));
+        QCOMPARE(d.status("B"), "agent started");
+    }
+
+    // A rehearsal of amount 0 has nothing to bid and starts no agent; one of a snipe below the
+    // price says so while it runs and in its verdict. The verdicts read back from the journal
+    // at a start are left as they were.
+    void rehearsalSaysWhatItCannot()
+    {
+        TempWorkDir dir;
+        Desk d;
+        d.add("A", 3600, "0");
+        d.add("B", 3600);
+        d.add("C", 3600);
+        const AuctionWatch::Rehearsal zero = d.watch.RehearsalStarts(d.model.row(0));
+        QVERIFY(!zero.go);
+        QCOMPARE(zero.note, "rehearsal: nothing to bid, the amount is 0");
+        QVERIFY(d.read("B", running(4100, 3), ReadReason::New));
+        QVERIFY(d.read("C", running(4100, 3), ReadReason::New));
+        const AuctionWatch::Rehearsal below = d.watch.RehearsalStarts(d.model.row(1));
+        QVERIFY(below.go);
+        QCOMPARE(below.note, "rehearsing; below the current price 41.00");
+        d.line("B", journal::Started, "rehearsal: BID-B-1.TDL");
+        d.line("B", journal::Rehearsed, "Review and confirm your bid");
+        QCOMPARE(d.status("B"),
+                 "rehearsal passed: Review and confirm your bid; below the current price 41.00");
+        // C's verdict comes from a rehearsal not started in this run.
+        d.line("C", journal::Rehearsed, "Review and confirm your bid");
+        QCOMPARE(d.status("C"), "rehearsal passed: Review and confirm your bid");
+        QCOMPARE(d.watch.RehearsalStarts(d.model.row(2)).note, "rehearsing; below the current "
+                                                               "price 41.00");
+        d.model.setSubItem(2, col::Amount, "99.00");
+        QCOMPARE(d.watch.RehearsalStarts(d.model.row(2)).note, "rehearsing");
     }
 
     void priceColumnAndItsTooltip()

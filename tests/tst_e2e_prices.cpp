@@ -1,6 +1,7 @@
 // How auctions end for the user, with the real tracker code, the real agent and the practice
-// site: a snipe outbid by a rival's higher maximum is lost, one above the rival's is won, and
-// in a group the first auction won calls the later ones off before any of their bids.
+// site: a snipe outbid by a rival's higher maximum is lost, one above the rival's is won, the
+// item pages of each of the site's layouts read alike, and in a group the first auction won
+// calls the later ones off before any of their bids.
 #include "auctionmodel.h"
 #include "auctionwatch.h"
 #include "datetime.h"
@@ -8,6 +9,7 @@
 #include "journal.h"
 #include "mainwindow.h"
 #include "practicesiteprocess.h"
+#include "pricereader.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "trackedauction.h"
@@ -118,6 +120,89 @@ private slots:
         QCOMPARE(main.Watch->PriceText(won).left(detailOf(won, journal::Won).size()),
                  detailOf(won, journal::Won));
         QTRY_COMPARE_WITH_TIMEOUT(processesIn(folder.dir.path(), "kestrin").size(), 0, 60000);
+    }
+
+    // The same auctions in the practice site's three item page layouts, one site for all: the
+    // tracker reads the same price, bid count and high bidder from each while they run, and
+    // the same won or lost after the end, the final price and count staying in the column.
+    // Bids placed through the site, so that no agent is needed.
+    void layoutsReadAlike()
+    {
+        UtilityForm form;
+        TestEnvironment env;
+        SiteFolder folder;
+        QVERIFY(folder.start());
+        PracticeSiteProcess &site = folder.site;
+        const double endsIn = 30;
+        const double now = SystemClock::instance().Now();
+        const QStringList layouts = {"plain", "table", "modern"};
+        QStringList won, lost;
+        QList<GridRow> rows;
+        for (const QString &layout : layouts) {
+            AuctionTerms terms;
+            terms.itemPage = layout;
+            won.append(site.createAuction("Pocket watch " + layout, endsIn, terms));
+            lost.append(site.createAuction("Fountain pen " + layout, endsIn, terms));
+            // alice leads at 10.50 over a rival's 10.00; a rival's 31.00 outbids her 25.00
+            // at 26.00.
+            QCOMPARE(site.placeRivalBid(won.last(), "25.00", "alice"), QString("high"));
+            QCOMPARE(site.placeRivalBid(won.last(), "10.00", "rival"), QString("outbid"));
+            QCOMPARE(site.placeRivalBid(lost.last(), "31.00", "rival"), QString("high"));
+            QCOMPARE(site.placeRivalBid(lost.last(), "25.00", "alice"), QString("outbid"));
+            for (const QString &id : {won.last(), lost.last()})
+                rows.append(AuctionRow(id, now + (endsIn - 30) * kOneSecond).amount("0"));
+        }
+        AuctionTerms unbid;
+        unbid.itemPage = "modern";
+        unbid.start = "4.00";
+        const QString unsold = site.createAuction("Desk lamp", endsIn, unbid);
+        rows.append(AuctionRow(unsold, now + (endsIn - 30) * kOneSecond).amount("0"));
+        QVERIFY(!won.contains(QString()) && !lost.contains(QString()) && !unsold.isEmpty());
+
+        TfrmMn main(nullptr, env.withSystemClock());
+        main.edtEbId->setText("alice");
+        main.Auctions->setRows(rows);
+        main.StartAuctionWatch({});
+        const auto state = [&main](const QString &id) {
+            const KnownPrice *known = main.Prices->watch().Known(id);
+            return known ? known->state : ItemPageState();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(state(unsold).stage == Stage::Running, 30000);
+        for (int i = 0; i < layouts.size(); ++i) {
+            const QString currency = i == 0 ? "" : "US $";
+            QCOMPARE(state(won[i]),
+                     ItemPageState(Stage::Running, 1050, 2, "a***e", Reserve::None, currency));
+            QCOMPARE(state(lost[i]),
+                     ItemPageState(Stage::Running, 2600, 2, "r***l", Reserve::None, currency));
+            QCOMPARE(main.Watch->PriceText(won[i]), currency + "10.50 (2)");
+        }
+        QCOMPARE(main.Watch->PriceText(unsold), "US $4.00 (0)");
+
+        // After the end: the same outcomes, the final figures in the column.
+        const auto allEnded = [&] {
+            main.ReadJournal();
+            bool all = eventsOf(unsold).contains(journal::Unsold);
+            for (int i = 0; i < layouts.size(); ++i)
+                all = all && eventsOf(won[i]).contains(journal::Won)
+                      && eventsOf(lost[i]).contains(journal::Lost);
+            return all;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allEnded(), int(endsIn) * 1000 + 60000);
+        for (int i = 0; i < layouts.size(); ++i) {
+            const QString currency = i == 0 ? "" : "US $";
+            const int w = main.Auctions->indexOfCaption(won[i]);
+            const int l = main.Auctions->indexOfCaption(lost[i]);
+            QCOMPARE(main.Auctions->statusText(w), "won at 10.50");
+            QCOMPARE(main.Auctions->statusText(l), "lost: went for 26.00, your maximum 0.00");
+            QCOMPARE(detailOf(lost[i], journal::Lost), "26.00 r***l");
+            QCOMPARE(main.Watch->PriceText(won[i]), currency + "10.50 (2)");
+            QCOMPARE(main.Watch->PriceText(lost[i]), currency + "26.00 (2)");
+        }
+        QCOMPARE(main.Auctions->statusText(main.Auctions->indexOfCaption(unsold)),
+                 "not sold: no bids");
+        QCOMPARE(main.Watch->PriceText(unsold), "US $4.00 (0)");
+        QVERIFY2(!env.notifications.shown.join('\n').contains("not understood"),
+                 qPrintable(env.notifications.shown.join('\n')));
     }
 
     // Three auctions of one group ending 4 minutes apart: the later two wait for the first,

@@ -174,6 +174,40 @@ private slots:
         QCOMPARE(outcome::SnipeIsHopeless(p, a, bids), hopeless);
     }
 
+    // What the status says of a snipe the site would refuse, by the price of its page.
+    void belowPriceNote_data()
+    {
+        QTest::addColumn<qint64>("price");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<int>("bids");
+        QTest::addColumn<qint64>("amount");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("under the price")
+            << Cents(4100) << "" << 3 << Cents(2500) << "below the current price 41.00";
+        QTest::newRow("a cent under the price, in dollars")
+            << Cents(4100) << "US $" << 3 << Cents(4099) << "below the current price US $41.00";
+        QTest::newRow("at the price, under the least bid")
+            << Cents(4100) << "GBP" << 3 << Cents(4100)
+            << "below the least bid GBP 42.00 at the current price GBP 41.00";
+        QTest::newRow("the least bid") << Cents(4100) << "" << 3 << Cents(4200) << "";
+        QTest::newRow("nobody bid: the start price is enough")
+            << Cents(4100) << "" << 0 << Cents(4100) << "";
+        QTest::newRow("no count given: the price is enough")
+            << Cents(4100) << "" << kBidsNotShown << Cents(4100) << "";
+        QTest::newRow("no count given, under the price")
+            << Cents(4100) << "" << kBidsNotShown << Cents(4000) << "below the current price 41.00";
+        QTest::newRow("amount 0 is no snipe") << Cents(4100) << "" << 3 << Cents(0) << "";
+    }
+    void belowPriceNote()
+    {
+        QFETCH(qint64, price);
+        QFETCH(QString, currency);
+        QFETCH(int, bids);
+        QFETCH(qint64, amount);
+        QFETCH(QString, note);
+        QCOMPARE(outcome::BelowPriceNote(price, currency, amount, bids), note);
+    }
+
     void skippedEntryAndStatus()
     {
         const journal::Entry e = outcome::SkippedEntry(kMoment, "110000000001", "25", 3100, 2500);
@@ -212,6 +246,19 @@ private slots:
         QTest::newRow("lost") << QStringList{"started", "confirmed", "answered", "lost"} << NotWon;
         QTest::newRow("unsold") << QStringList{"unsold"} << NotWon;
         QTest::newRow("won stays won") << QStringList{"won", "started", "failed"} << Won;
+        const int Outbid = int(MemberState::Outbid);
+        QTest::newRow("answered: outbid")
+            << QStringList{"started", "confirmed", "answered:Bid confirmed - you have been outbid"}
+            << Outbid;
+        QTest::newRow("answered: outbid, then the agent failed")
+            << QStringList{"started", "confirmed", "answered:You've been OUTBID", "failed"}
+            << Outbid;
+        QTest::newRow("answered again after a new sign-in: the latest answer counts")
+            << QStringList{"confirmed", "answered:Bid confirmed - you have been outbid",
+                           "answered:Bid confirmed"}
+            << Confirmed;
+        QTest::newRow("outbid, then lost") << QStringList{"answered:outbid", "lost"} << NotWon;
+        QTest::newRow("outbid, yet won") << QStringList{"answered:outbid", "won"} << Won;
     }
     void memberStateFromJournal()
     {
@@ -219,7 +266,7 @@ private slots:
         QFETCH(int, state);
         QList<journal::Entry> entries;
         for (const QString &event : events)
-            entries.append({kMoment, "1", "25", event, QString()});
+            entries.append({kMoment, "1", "25", event.section(':', 0, 0), event.section(':', 1)});
         QCOMPARE(int(MemberStateFromJournal(entries)), state);
     }
 
@@ -235,40 +282,61 @@ private slots:
             return QList<GroupMember>{member("C", 300, c), member("A", 100, a),
                                       member("B", 200, b)};
         };
-        const int Free = GroupVerdict::Free, Wait = GroupVerdict::Wait,
+        QTest::addColumn<int>("second");  // the moment judged, in seconds from kMoment
+        const int Free = GroupVerdict::Free, Wait = GroupVerdict::Wait, Held = GroupVerdict::Held,
                   CallOff = GroupVerdict::CallOff;
         QTest::newRow("first goes")
-            << group(S::Waiting, S::Waiting, S::Waiting) << "A" << Free << "";
+            << group(S::Waiting, S::Waiting, S::Waiting) << "A" << Free << "" << 0;
         QTest::newRow("second waits for the first")
-            << group(S::Waiting, S::Waiting, S::Waiting) << "B" << Wait << "A";
+            << group(S::Waiting, S::Waiting, S::Waiting) << "B" << Wait << "A" << 0;
         QTest::newRow("third waits for the first unknown")
-            << group(S::Waiting, S::Waiting, S::Waiting) << "C" << Wait << "A";
+            << group(S::Waiting, S::Waiting, S::Waiting) << "C" << Wait << "A" << 0;
         QTest::newRow("first running")
-            << group(S::Running, S::Waiting, S::Waiting) << "B" << Wait << "A";
+            << group(S::Running, S::Waiting, S::Waiting) << "B" << Wait << "A" << 0;
         QTest::newRow("first confirmed, outcome unknown")
-            << group(S::Confirmed, S::Waiting, S::Waiting) << "B" << Wait << "A";
+            << group(S::Confirmed, S::Waiting, S::Waiting) << "B" << Wait << "A" << 0;
         QTest::newRow("first not won: second goes")
-            << group(S::NotWon, S::Waiting, S::Waiting) << "B" << Free << "";
+            << group(S::NotWon, S::Waiting, S::Waiting) << "B" << Free << "" << 0;
         QTest::newRow("first not won: third waits for the second")
-            << group(S::NotWon, S::Waiting, S::Waiting) << "C" << Wait << "B";
+            << group(S::NotWon, S::Waiting, S::Waiting) << "C" << Wait << "B" << 0;
         QTest::newRow("two not won: third goes")
-            << group(S::NotWon, S::NotWon, S::Waiting) << "C" << Free << "";
+            << group(S::NotWon, S::NotWon, S::Waiting) << "C" << Free << "" << 0;
         QTest::newRow("first won: second called off")
-            << group(S::Won, S::Waiting, S::Waiting) << "B" << CallOff << "";
+            << group(S::Won, S::Waiting, S::Waiting) << "B" << CallOff << "" << 0;
         QTest::newRow("first won: third called off")
-            << group(S::Won, S::Waiting, S::Waiting) << "C" << CallOff << "";
+            << group(S::Won, S::Waiting, S::Waiting) << "C" << CallOff << "" << 0;
         QTest::newRow("first won: a running agent called off")
-            << group(S::Won, S::Running, S::Waiting) << "B" << CallOff << "";
+            << group(S::Won, S::Running, S::Waiting) << "B" << CallOff << "" << 0;
         QTest::newRow("first won: a confirmed bid stays")
-            << group(S::Won, S::Confirmed, S::Waiting) << "B" << Free << "";
+            << group(S::Won, S::Confirmed, S::Waiting) << "B" << Free << "" << 0;
         QTest::newRow("the won one itself")
-            << group(S::Won, S::Waiting, S::Waiting) << "A" << Free << "";
+            << group(S::Won, S::Waiting, S::Waiting) << "A" << Free << "" << 0;
         QTest::newRow("a later one won: the earlier, decided, stays")
-            << group(S::NotWon, S::NotWon, S::Won) << "A" << Free << "";
+            << group(S::NotWon, S::NotWon, S::Won) << "A" << Free << "" << 0;
         QTest::newRow("not a member")
-            << group(S::Waiting, S::Waiting, S::Waiting) << "D" << Free << "";
+            << group(S::Waiting, S::Waiting, S::Waiting) << "D" << Free << "" << 0;
         QTest::newRow("equal bid moments: the first given goes first")
-            << QList<GroupMember>{member("X", 100), member("Y", 100)} << "Y" << Wait << "X";
+            << QList<GroupMember>{member("X", 100), member("Y", 100)} << "Y" << Wait << "X" << 0;
+        // An earlier outcome that does not come: outbid at the site lets the next go; any other
+        // holds it, a minute after that member's end.
+        QTest::newRow("first outbid, outcome unknown: second goes")
+            << group(S::Outbid, S::Waiting, S::Waiting) << "B" << Free << "" << 0;
+        QTest::newRow("first outbid: third waits for the second")
+            << group(S::Outbid, S::Waiting, S::Waiting) << "C" << Wait << "B" << 0;
+        QTest::newRow("first confirmed, 59 s after its end: second waits")
+            << group(S::Confirmed, S::Waiting, S::Waiting) << "B" << Wait << "A" << 189;
+        QTest::newRow("first confirmed, a minute after its end: second held")
+            << group(S::Confirmed, S::Waiting, S::Waiting) << "B" << Held << "A" << 190;
+        QTest::newRow("first never launched, a minute after its end: second held")
+            << group(S::Waiting, S::Waiting, S::Waiting) << "B" << Held << "A" << 190;
+        QTest::newRow("held: the third for the first too")
+            << group(S::Running, S::Waiting, S::Waiting) << "C" << Held << "A" << 500;
+        QTest::newRow("second's outcome late, the first's known: third held for the second")
+            << group(S::NotWon, S::Confirmed, S::Waiting) << "C" << Held << "B" << 290;
+        QTest::newRow("first won: an outbid bid stays")
+            << group(S::Won, S::Outbid, S::Waiting) << "B" << Free << "" << 0;
+        QTest::newRow("second outbid, then the first won: third called off")
+            << group(S::Won, S::Outbid, S::Waiting) << "C" << CallOff << "" << 0;
     }
     void judge()
     {
@@ -276,9 +344,33 @@ private slots:
         QFETCH(QString, judged);
         QFETCH(int, verdict);
         QFETCH(QString, waitFor);
-        const GroupVerdict v = Judge(members, judged);
+        QFETCH(int, second);
+        const GroupVerdict v = Judge(members, judged, kMoment + second * kOneSecond);
         QCOMPARE(int(v.kind), verdict);
         QCOMPARE(v.waitFor, waitFor);
+    }
+
+    void heldNotes()
+    {
+        const QList<QPair<QStringList, QString>> cases = {
+            {{"Oak bookend B", "Oak bookend A"},
+             "Oak bookend B is held: the outcome of Oak bookend A could not be read; take B out of "
+             "the group to snipe it"},
+            {{"Brass desk lamp", "Floor lamp"},
+             "Brass desk lamp is held: the outcome of Floor lamp could not be read; take Brass "
+             "desk lamp out of the group to snipe it"},
+            {{"Lamp", "Lamp"},
+             "Lamp is held: the outcome of Lamp could not be read; take Lamp out of the group to "
+             "snipe it"},
+            {{"Lamp", "Lamp with shade"},
+             "Lamp is held: the outcome of Lamp with shade could not be read; take Lamp out of "
+             "the group to snipe it"}};
+        for (const auto &c : cases)
+            QCOMPARE(HeldNote(c.first.at(0), c.first.at(1)), c.second);
+        QVERIFY(AnswerSaysOutbid("Bid confirmed - you have been outbid"));
+        QVERIFY(AnswerSaysOutbid("You've been outbid by an automatic bid"));
+        QVERIFY(!AnswerSaysOutbid("Bid confirmed"));
+        QVERIFY(!AnswerSaysOutbid("You are the high bidder"));
     }
 
     void tooClose_data()

@@ -218,6 +218,7 @@ private slots:
     void confirmationSentTwice();
     void failuresOnRequest();
     void downDropsAllButTheAdminPages();
+    void itemPageLayoutFromTheCommandLine();
 
 private:
     PracticeSiteProcess m_site;  // --offset 37 --zone UTC
@@ -766,16 +767,18 @@ void TestPracticeSite::pageLines_data()
     QTest::newRow("running, reserve not met")
         << "25.00" << l("alice 18.00") << false
         << l("Current price: 1.00,Bids: 1,High bidder: a***e,Reserve not met");
-    QTest::newRow("ended, won") << "" << l("alice 30.00,bob 23.00") << true
-                                << l("Bidding has ended.,Winning bidder: a***e,Final price: 23.50");
+    QTest::newRow("ended, won")
+        << "" << l("alice 30.00,bob 23.00") << true
+        << l("Bidding has ended.,Bids: 2,Winning bidder: a***e,Final price: 23.50");
     QTest::newRow("ended, won at the reserve")
         << "25.00" << l("alice 30.00") << true
-        << l("Bidding has ended.,Winning bidder: a***e,Final price: 25.00");
+        << l("Bidding has ended.,Bids: 1,Winning bidder: a***e,Final price: 25.00");
     QTest::newRow("ended, reserve not met")
         << "25.00" << l("alice 20.00,bob 17.50") << true
-        << l("Bidding has ended.,Not sold: reserve not met. Highest bid: 18.00");
+        << l("Bidding has ended.,Bids: 2,Not sold: reserve not met.,Highest bid: 18.00");
     QTest::newRow("ended, no bids")
-        << "25.00" << QStringList() << true << l("Bidding has ended.,Not sold: no bids.");
+        << "25.00" << QStringList() << true
+        << l("Bidding has ended.,Bids: 0,Not sold: no bids.,Starting bid: 1.00");
 }
 
 void TestPracticeSite::pageLines()
@@ -797,7 +800,8 @@ void TestPracticeSite::rivalsPlacedInTheOrderOfTheirMoments()
     const qint64 item = direct.site.addAuction(
         "Desk lamp", -1, terms("1.00", "", {"25.00@20", "25.00@30", "26.00@5", "10.00@10"}));
     QCOMPARE(biddingLines(direct.itemPage(item)),
-             QStringList({"Bidding has ended.", "Winning bidder: r***3", "Final price: 26.00"}));
+             QStringList(
+                 {"Bidding has ended.", "Bids: 3", "Winning bidder: r***3", "Final price: 26.00"}));
     QStringList placed;
     for (const QStringList &f : direct.records("rival"))
         placed << QStringLiteral("%1 %2 %3 %4").arg(f[7], f[2], f[6], f[5]);
@@ -899,15 +903,17 @@ void TestPracticeSite::itemPageShowsTheBidding_data()
         << QStringList({"Current price: 25.00", "Bids: 2", "High bidder: r***2", "Reserve met"});
     QTest::newRow("ended, won") << -1.0 << ""
                                 << "" << QStringList({"20.00@30", "23.00@20"})
-                                << QStringList({"Bidding has ended.", "Winning bidder: r***2",
-                                                "Final price: 20.50"});
+                                << QStringList({"Bidding has ended.", "Bids: 2",
+                                                "Winning bidder: r***2", "Final price: 20.50"});
     QTest::newRow("ended, reserve not met")
         << -1.0 << ""
         << "50.00" << QStringList({"17.50@40", "20.00@30"})
-        << QStringList({"Bidding has ended.", "Not sold: reserve not met. Highest bid: 18.00"});
-    QTest::newRow("ended, no bids")
-        << -1.0 << ""
-        << "" << QStringList() << QStringList({"Bidding has ended.", "Not sold: no bids."});
+        << QStringList({"Bidding has ended.", "Bids: 2", "Not sold: reserve not met.",
+                        "Highest bid: 18.00"});
+    QTest::newRow("ended, no bids") << -1.0 << ""
+                                    << "" << QStringList()
+                                    << QStringList({"Bidding has ended.", "Bids: 0",
+                                                    "Not sold: no bids.", "Starting bid: 1.00"});
 }
 
 void TestPracticeSite::itemPageShowsTheBidding()
@@ -935,14 +941,15 @@ void TestPracticeSite::rivalsBidWhenTheirMomentComes()
 {
     const QString item = m_site.createAuction(
         QStringLiteral("Fountain pen"), 4,
-        testsupport::AuctionTerms{QString(), QString(), {{"9.00", 1}, {"5.00", 2}}});
+        testsupport::AuctionTerms{QString(), QString(), {{"9.00", 1}, {"5.00", 2}}, {}, {}});
     QVERIFY(!item.isEmpty());
     const QString path = "/ws/eBayISAPI.dll?ViewItem&item=" + item;
     // Two seconds before the first moment: nobody has bid yet.
     QCOMPARE(biddingLines(m_site.get(path)), QStringList({"Current price: 1.00", "Bids: 0"}));
     QTRY_VERIFY_WITH_TIMEOUT(m_site.get(path).contains("<p>Bidding has ended.</p>"), 15000);
     QCOMPARE(biddingLines(m_site.get(path)),
-             QStringList({"Bidding has ended.", "Winning bidder: r***1", "Final price: 5.50"}));
+             QStringList(
+                 {"Bidding has ended.", "Bids: 2", "Winning bidder: r***1", "Final price: 5.50"}));
     QStringList placed;
     for (const testsupport::SiteRecord &r : m_site.records()) {
         if (r.kind == QLatin1String("rival") && r.item == item)
@@ -983,6 +990,8 @@ void TestPracticeSite::badAuctionTermsRefused_data()
     QTest::newRow("start of nothing") << "&start=0";
     QTest::newRow("start unreadable") << "&start=cheap";
     QTest::newRow("reserve unreadable") << "&reserve=-3";
+    QTest::newRow("an item page layout it does not have") << "&item_page=fancy";
+    QTest::newRow("a currency it does not have") << "&currency=yen";
 }
 
 void TestPracticeSite::badAuctionTermsRefused()
@@ -1103,6 +1112,33 @@ void TestPracticeSite::downDropsAllButTheAdminPages()
     site.get(QStringLiteral("/admin/log"), &status);
     QCOMPARE(status, 200);
     QTRY_COMPARE_WITH_TIMEOUT(fetch(nam, site.baseUrl() + time).status, 200, 10000);
+}
+
+// The layout of every item page from the command line, or one auction's own; a layout the
+// site does not have is refused at the start.
+void TestPracticeSite::itemPageLayoutFromTheCommandLine()
+{
+    PracticeSiteProcess site;
+    QVERIFY2(site.start({QStringLiteral("--item-page"), QStringLiteral("modern")}),
+             site.stderrOutput().constData());
+    const QString modern = site.createAuction(QStringLiteral("Desk lamp"), 600);
+    testsupport::AuctionTerms terms;
+    terms.itemPage = QStringLiteral("table");
+    terms.currency = QStringLiteral("gbp");
+    const QString table = site.createAuction(QStringLiteral("Desk lamp"), 600, terms);
+    const auto page = [&site](const QString &item) {
+        return QString::fromUtf8(site.get("/ws/eBayISAPI.dll?ViewItem&item=" + item));
+    };
+    QVERIFY2(page(modern).contains("<span class=\"ux-textspans\">Starting bid</span><span "
+                                   "class=\"ux-textspans ux-textspans--BOLD\">US $1.00</span>"),
+             qPrintable(page(modern)));
+    QVERIFY2(page(table).contains("<tr><td class=\"lbl\">Starting bid:</td>\n<td "
+                                  "class=\"val\"><b>GBP 1.00</b></td></tr>"),
+             qPrintable(page(table)));
+    site.stop();
+    QVERIFY(!site.start({QStringLiteral("--item-page"), QStringLiteral("fancy")}));
+    QVERIFY2(site.stderrOutput().contains("bad --item-page value fancy"),
+             site.stderrOutput().constData());
 }
 
 QTEST_GUILESS_MAIN(TestPracticeSite)

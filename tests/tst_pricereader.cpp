@@ -79,9 +79,11 @@ private slots:
             << ItemPageState{Stage::Running, 500, 0, QString(), Reserve::None};
         QTest::newRow("running, reserve not met")
             << ItemPageState{Stage::Running, 1800, 2, "b***b", Reserve::NotMet};
-        QTest::newRow("sold") << ItemPageState{Stage::Sold, 3100, 0, "r***2", Reserve::None};
+        QTest::newRow("running, in pounds, no count") << ItemPageState{
+            Stage::Running, 123450, kBidsNotShown, "b***b", Reserve::None, "\u00A3"};
+        QTest::newRow("sold") << ItemPageState{Stage::Sold, 3100, 9, "r***2", Reserve::None};
         QTest::newRow("reserve not met")
-            << ItemPageState{Stage::ReserveNotMet, 1800, 0, QString(), Reserve::NotMet};
+            << ItemPageState{Stage::ReserveNotMet, 1800, 2, QString(), Reserve::NotMet};
         QTest::newRow("no bids") << ItemPageState{Stage::NoBids, 0, 0, QString(), Reserve::None};
     }
     void readsThePages()
@@ -158,6 +160,8 @@ private slots:
         rig.firstRead("1", ItemPageState());
         QTRY_COMPARE_WITH_TIMEOUT(heard.failed.size(), 1, 10000);
         QCOMPARE(heard.failed.first().first, QString("1"));
+        QCOMPARE(heard.failed.first().second,
+                 QString("the item page was not understood (it shows no price)"));
         QCOMPARE(int(reader.watch().Known("1")->state.stage), int(Stage::Unreadable));
 
         // Asked again at the next turn; the same unreadable page is not told again.
@@ -231,9 +235,10 @@ private slots:
     {
         PracticeSiteProcess site;
         QVERIFY(site.start());
-        const QString running = site.createAuction("Desk lamp", 3600, {"5.00", QString(), {}});
+        const QString running =
+            site.createAuction("Desk lamp", 3600, {"5.00", QString(), {}, {}, {}});
         const QString unbid = site.createAuction("Floor lamp", 2, {});
-        const QString reserved = site.createAuction("Wall lamp", 2, {"1.00", "50.00", {}});
+        const QString reserved = site.createAuction("Wall lamp", 2, {"1.00", "50.00", {}, {}, {}});
         QVERIFY(!running.isEmpty() && !unbid.isEmpty() && !reserved.isEmpty());
         QVERIFY(!site.placeRivalBid(running, "31.00", "rival2").isEmpty());
         QVERIFY(!site.placeRivalBid(reserved, "18.00", "rival2").isEmpty());

@@ -27,6 +27,8 @@ ItemPageState runningAt(Cents price)
 }
 
 const ItemPageState kSold{Stage::Sold, 2350, 7, QStringLiteral("a***e"), Reserve::None};
+const ItemPageState kDollars{Stage::Running, 123450,        kBidsNotShown,
+                             QString(),      Reserve::None, QStringLiteral("US $")};
 
 // A read sent: the second it went out and why.
 struct Sent {
@@ -184,13 +186,15 @@ private slots:
         watch.Finished("1", runningAt(2350));
         clock.now = at(900);
         QVERIFY(watch.Next());
-        watch.Finished("1", ItemPageState());
+        ItemPageState unclear;
+        unclear.problem = "it gives two different prices, 23.50 and 99.00";
+        watch.Finished("1", unclear);
         const KnownPrice *known = watch.Known("1");
         QCOMPARE(int(known->state.stage), int(Stage::Running));
         QCOMPARE(known->state.price, Cents(2350));
         QCOMPARE(known->readAt, at(0));
         QVERIFY(known->lastReadFailed);
-        QVERIFY(!known->failure.isEmpty());
+        QCOMPARE(known->failure, "the item page was not understood (" + unclear.problem + ")");
         // Asked again at the next turn, like a site that did not answer.
         clock.now = at(929);
         QVERIFY(!watch.Next());
@@ -199,6 +203,39 @@ private slots:
         watch.Finished("1", runningAt(2400));
         QVERIFY(!watch.Known("1")->lastReadFailed);
         QCOMPARE(watch.Known("1")->state.price, Cents(2400));
+    }
+
+    // An ended page without a price and without bids: the price read while it ran was its
+    // start price, and stays; any other ended page stands as it is.
+    void unsoldWithoutAPriceKeepsTheStartPrice_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<qint64>("pagePrice");
+        QTest::addColumn<qint64>("kept");
+        QTest::addColumn<QString>("currency");
+        QTest::newRow("no bids, no price") << int(Stage::NoBids) << Cents(0) << Cents(500) << "GBP";
+        QTest::newRow("no bids, the start price given")
+            << int(Stage::NoBids) << Cents(450) << Cents(450) << "";
+        QTest::newRow("reserve not met, no price")
+            << int(Stage::ReserveNotMet) << Cents(0) << Cents(0) << "";
+    }
+    void unsoldWithoutAPriceKeepsTheStartPrice()
+    {
+        QFETCH(int, stage);
+        QFETCH(qint64, pagePrice);
+        QFETCH(qint64, kept);
+        QFETCH(QString, currency);
+        ManualClock clock(at(0));
+        PriceWatch watch(clock);
+        watch.Track("1", at(100), 0);
+        QVERIFY(watch.Next());
+        watch.Finished("1", {Stage::Running, 500, 0, QString(), Reserve::None, "GBP"});
+        clock.now = at(105);
+        QVERIFY(watch.Next());
+        watch.Finished("1", {Stage(stage), pagePrice, kBidsNotShown, QString(), Reserve::None});
+        QCOMPARE(watch.Known("1")->state.price, kept);
+        QCOMPARE(watch.Known("1")->state.currency, currency);
+        QVERIFY(watch.Decided("1"));
     }
 
     // Ten auctions added at once: their first reads two seconds apart, and none while one is
@@ -299,12 +336,19 @@ private slots:
             clock.now = at(112);
             QCOMPARE(watch.Next()->id, QString("odd\tbidder"));
             watch.Finished("odd\tbidder", {Stage::Running, 100, 1, "x\ty", Reserve::None});
+            watch.Track("dollars", at(3600), 0);
+            clock.now = at(114);
+            QCOMPARE(watch.Next()->id, QString("dollars"));
+            watch.Finished("dollars", kDollars);
             watch.Save();
         }
         const QList<QByteArray> lines = SplitLines(readFile(pricewatch::kFileName));
-        QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines.at(0),
-                 QByteArray("running\trunning\t23.50\t3\ta***e\t") + MomentText(at(0)).toUtf8());
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0), QByteArray("running\trunning\t23.50\t3\ta***e\t")
+                                  + MomentText(at(0)).toUtf8() + "\t");
+        // No bid count given, a currency: an empty field and the currency's text.
+        QCOMPARE(lines.at(3), QByteArray("dollars\trunning\t1234.50\t\t\t")
+                                  + MomentText(at(114)).toUtf8() + "\tUS $");
 
         clock.now = at(200);
         PriceWatch watch(clock);
@@ -313,7 +357,9 @@ private slots:
         watch.Load(pricewatch::kFileName, &problems);
         watch.Track("sold", at(100), 0);
         watch.Track("never read", at(3600), 0);
+        watch.Track("dollars", at(3600), 0);
         QVERIFY(problems.isEmpty());
+        QCOMPARE(watch.Known("dollars")->state, kDollars);
         QCOMPARE(watch.Known("running")->state, runningAt(2350));
         QCOMPARE(watch.Known("running")->readAt, at(0));
         QCOMPARE(watch.Known("sold")->state.price, kSold.price);
@@ -345,17 +391,21 @@ private slots:
                         "6\tunreadable\t0.00\t0\t\t@\n"
                         "just some text\r"
                         "\trunning\t1.00\t1\t\t@\n"
-                        "7\tsold\t1.00\t1\tb***b\t@");
+                        "7\tsold\t1.00\t1\tb***b\t@\n"
+                        "8\trunning\t1.00\t\t\t@\tGBP\n"
+                        "9\trunning\t1.00\t1\t\t@\tGBP\tmore\n");
         watch.LoadBytes(text.replace('@', moment), &problems);
-        QCOMPARE(problems.size(), 7);
-        const QList<int> badLines = {2, 3, 4, 6, 7, 8, 9};
+        QCOMPARE(problems.size(), 8);
+        const QList<int> badLines = {2, 3, 4, 6, 7, 8, 9, 12};
         for (qsizetype i = 0; i < badLines.size(); ++i)
             QVERIFY2(problems.at(i).startsWith(QStringLiteral("line %1: ").arg(badLines.at(i))),
                      qPrintable(problems.at(i)));
-        for (const QString id : {"1", "7"}) {
+        for (const QString id : {"1", "7", "8"}) {
             watch.Track(id, at(3600), 0);
             QVERIFY2(watch.Known(id)->readAt == at(-60), qPrintable(id));
         }
+        QCOMPARE(watch.Known("8")->state.bids, kBidsNotShown);
+        QCOMPARE(watch.Known("8")->state.currency, "GBP");
         watch.Track("2", at(3600), 0);
         QCOMPARE(int(watch.Known("2")->state.stage), int(Stage::Unreadable));
     }

@@ -4,6 +4,7 @@
 
 #include "auctionmodel.h"
 #include "auctionview.h"
+#include "auctionwatch.h"
 #include "errors.h"
 #include "gridcommands.h"
 #include "pricecolumns.h"
@@ -140,9 +141,16 @@ void TfrmMn::LaunchKestrinNowOverride1Click()
 void TfrmMn::RehearseSnipe1Click()
 {
     guarded([this] {
-        const int row = StartAgentForSelected(true);
-        if (row >= 0)
-            Auctions->setStatusNote(Auctions->row(row).auctionId(), QStringLiteral("rehearsing"));
+        const int selected = SelectedRow();
+        if (selected < 0) {
+            m_env.messages->Message(kSelectAnItem);
+            return;
+        }
+        const QString id = Auctions->row(selected).auctionId();
+        const AuctionWatch::Rehearsal rehearsal = Watch->RehearsalStarts(Auctions->row(selected));
+        if (rehearsal.go && StartAgentForSelected(true) < 0)
+            return;
+        Auctions->setStatusNote(id, rehearsal.note);
     });
 }
 

@@ -32,6 +32,10 @@ void TfrmMn::wireAuctionWatch()
     Watch = std::make_unique<AuctionWatch>(*Auctions, Prices->watch(), *m_env.clock);
     Watch->userId = [this] { return edtEbId->text(); };
     Watch->notice = [this](const QString &cause, const QString &text) { NoticeOnce(cause, text); };
+    Watch->alert = [this](const QString &id, const QString &note) {
+        if (Desk->alert)
+            Desk->alert(id, note);
+    };
     Watch->callOff = [this](const QString &id) {
         const int row = Auctions->indexOfCaption(id);
         if (row < 0)
@@ -58,10 +62,9 @@ void TfrmMn::wireAuctionWatch()
                 const int row = Auctions->indexOfCaption(id);
                 if (row < 0)
                     return;
-                m_env.notifications->Notify(
-                    QStringLiteral("%1: the price could not be read from its item page")
-                        .arg(Auctions->row(row).shownName(true)),
-                    QStringLiteral("Auction %1: %2").arg(id, reason));
+                m_env.notifications->Notify(QStringLiteral("%1: its item page was not understood")
+                                                .arg(Auctions->row(row).shownName(true)),
+                                            QStringLiteral("Auction %1: %2").arg(id, reason));
             });
 
     Auctions->annotate = [this](const QString &id, int column, int role) -> QVariant {
