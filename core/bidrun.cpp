@@ -254,6 +254,12 @@ BidRun::Actions BidRun::Handle(const Event &e)
         }
         m_triesAway = 0;
         const State answered = m_state;  // what this page is the answer to
+        // An error page in answer to the confirmation ("500 Server busy") says the site did not
+        // handle it: no answer to the bid, which goes out again once the bid form is back.
+        if (answered == State::Confirming && page.httpStatus >= 400) {
+            siteAway(pageName(page));
+            break;
+        }
         if (page.title == kSignInTitle) {
             if (answered == State::SigningIn && ++m_refusedSignIns >= kMaxSignIns) {
                 // More tries would get the account locked.

@@ -429,6 +429,27 @@ void TestBidRun::runs_data()
                        "answered|Bid confirmed",
                        "finish"}
         << int(O::Answered);
+    QTest::newRow("a 500 answers the confirmation: not the site's answer, the bid again")
+        << false << moment
+        << QStringList{"count -30",
+                       "page -29 bid " + bidPage,
+                       "count -3",
+                       "page -2.9 500 Server busy",
+                       "page -2.5 bid " + bidPage,
+                       "tick -2",
+                       "page -1.5 other Bid confirmed"}
+        << QStringList{started,
+                       "navigate 12.50",
+                       loaded,
+                       "submit",
+                       "confirmed|3.000",
+                       "confirm-failed|Server busy",
+                       "navigate 12.50",
+                       "submit",
+                       "confirmed|2.000",
+                       "answered|Bid confirmed",
+                       "finish"}
+        << int(O::Answered);
     QTest::newRow("a dropped connection answers the confirmation: the site away, then the bid")
         << false << moment << QStringList{"count -30",
                                           "page -29 bid " + bidPage,
