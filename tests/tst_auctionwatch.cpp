@@ -41,7 +41,10 @@ struct Desk {
     Desk()
     {
         watch.userId = [] { return QStringLiteral("alice"); };
-        watch.write = [this](const journal::Entry &e) { written.append(e); };
+        watch.write = [this](const journal::Entry &e) {
+            written.append(e);
+            return Result<>();
+        };
         watch.callOff = [this](const QString &id) { calledOff.append(id); };
         watch.notice = [this](const QString &, const QString &text) { notices.append(text); };
         watch.alert = [this](const QString &id, const QString &note) {

@@ -34,7 +34,7 @@ public:
     std::function<QString()> userId;
     // Adds a line to the journal; by default to "bids.log" in the working folder. The line comes
     // back through Journal when the journal is read.
-    std::function<void(const journal::Entry &entry)> write;
+    std::function<Result<>(const journal::Entry &entry)> write;
     // Calls off the snipe of a member whose group has been won (its amount made zero).
     std::function<void(const QString &auctionId)> callOff;
     // An outcome or a call-off has come: a waiting member may be launched now.

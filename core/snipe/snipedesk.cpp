@@ -83,13 +83,13 @@ SnipeDesk::SnipeDesk(AuctionModel &auctions, const Clock &clock,
         &m_auctions, &AuctionModel::startedAfresh, [this](const QString &id, const QString &why) {
             const int row = m_auctions.indexOfCaption(id);
             const QString amount = row >= 0 ? m_auctions.row(row).subItem(col::Amount) : QString();
-            QString error;
-            if (!journal::Append(journal::kFileName,
-                                 journal::Entry{m_clock.Now(), id, amount, journal::Afresh, why},
-                                 &error)
-                && notice)
-                notice(QStringLiteral("journal:") + error,
-                       QStringLiteral("The bid journal could not be written: %1").arg(error));
+            const Result<> written =
+                journal::Append(journal::kFileName,
+                                journal::Entry{m_clock.Now(), id, amount, journal::Afresh, why});
+            if (!written && notice)
+                notice(QStringLiteral("journal:") + written.error(),
+                       QStringLiteral("The bid journal could not be written: %1")
+                           .arg(written.error()));
         });
 }
 
@@ -422,10 +422,14 @@ void SnipeDesk::retryOrReport(const LaunchWatch &lost)
         QString reason;
         if (launch(row, FloatToText(bid), false, &reason)) {
             const LaunchWatch *again = RealLaunch(lost.auctionId);
-            journal::Append(journal::kFileName,
-                            journal::Entry{now, lost.auctionId,
-                                           m_auctions.row(row).subItem(col::Amount),
-                                           journal::Restarted, again->jobFile});
+            const Result<> written = journal::Append(
+                journal::kFileName,
+                journal::Entry{now, lost.auctionId, m_auctions.row(row).subItem(col::Amount),
+                               journal::Restarted, again->jobFile});
+            if (!written && notice)
+                notice(QStringLiteral("journal:") + written.error(),
+                       QStringLiteral("The bid journal could not be written: %1")
+                           .arg(written.error()));
             return;
         }
         if (notice)
