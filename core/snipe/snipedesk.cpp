@@ -202,13 +202,13 @@ bool SnipeDesk::launch(int row, const QString &bidMomentText, bool rehearsal, QS
     step(LaunchStep::JobFileWritten, id);
     const QStringList arguments =
         rehearsal ? QStringList{QStringLiteral("--rehearse")} : QStringList();
-    qint64 pid = 0;
-    QString why;
-    if (!m_agents.Start(entry.jobFile, &why, &pid, arguments)) {
+    const Result<qint64> started = m_agents.Start(entry.jobFile, arguments);
+    if (!started) {
         QFile::remove(entry.jobFile);  // it holds the password, and nobody will read it
         forget();
-        return failed(why);
+        return failed(started.error());
     }
+    const qint64 pid = started.value();
     step(LaunchStep::AgentStarted, id);
     for (LaunchWatch &l : m_launches) {
         if (l.jobFile == entry.jobFile)
