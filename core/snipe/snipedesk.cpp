@@ -463,9 +463,8 @@ QStringList SnipeDesk::ChangeAmount(int row, const QString &text)
     const TrackedAuction &auction = m_auctions.row(row);
     if (text == auction.subItem(col::Amount))
         return {};  // Cancel, or the same amount: nothing to tell anybody
-    const QString refusal = AmountRefusal(text);
-    if (!refusal.isEmpty())
-        return {refusal};
+    if (const Result<> checked = CheckAmountText(text); !checked)
+        return {checked.error()};
     const QString id = auction.auctionId();
     double bid = 0;
     const bool bidKnown = auction.bidMoment(&bid);
