@@ -63,7 +63,7 @@ void TfrmMn::StartBidJob()
         lblSecondsToBid->hide();
     }
     m_run = std::make_unique<BidRun>(BidRun::Job{bid.bidMoment, bid.amount, m_jobFile, rehearsal});
-    m_watch->start();
+    m_everySecond->start();
     Perform(m_run->Start(m_env.clock->Now()));
     if (m_run->jobUnreadable()) {
         // Shown without a modal loop: the agent ends by itself all the same.
@@ -102,7 +102,7 @@ void TfrmMn::Timer1Timer()
     }
 }
 
-void TfrmMn::WatchTick()
+void TfrmMn::EverySecond()
 {
     // Lines that still do not go in wait for the next second; their first failure went to
     // stderr as they were added.

@@ -18,7 +18,7 @@ bool isOutcome(const QString &event)
 
 }  // namespace
 
-AuctionWatch::AuctionWatch(AuctionModel &auctions, PriceWatch &prices, const Clock &clock)
+AuctionWatch::AuctionWatch(AuctionModel &auctions, PriceSchedule &prices, const Clock &clock)
     : m_auctions(auctions), m_prices(prices), m_clock(clock)
 {
     write = [](const journal::Entry &entry) { return journal::Append(journal::kFileName, entry); };
@@ -34,7 +34,7 @@ void AuctionWatch::LoadFiles()
 {
     QStringList problems;
     try {
-        m_prices.Load(pricewatch::kFileName, &problems);
+        m_prices.Load(priceschedule::kFileName, &problems);
     } catch (const FileError &e) {
         problems.append(e.message());
     }
@@ -42,7 +42,7 @@ void AuctionWatch::LoadFiles()
         tell(QStringLiteral("prices"),
              QStringLiteral("Some last known prices could not be read from \"%1\": %2\n"
                             "They are read again from the site.")
-                 .arg(pricewatch::kFileName, problems.join(QStringLiteral("; "))));
+                 .arg(priceschedule::kFileName, problems.join(QStringLiteral("; "))));
     try {
         m_groups = AuctionGroups::Load(auctiongroups::kFileName);
     } catch (const FileError &e) {
@@ -61,11 +61,11 @@ void AuctionWatch::LoadFiles()
 void AuctionWatch::SavePrices()
 {
     try {
-        m_prices.Save(pricewatch::kFileName);
+        m_prices.Save(priceschedule::kFileName);
     } catch (const FileError &e) {
         tell(QStringLiteral("prices-save"),
              QStringLiteral("The last known prices could not be saved to \"%1\": %2")
-                 .arg(pricewatch::kFileName, e.message()));
+                 .arg(priceschedule::kFileName, e.message()));
     }
 }
 

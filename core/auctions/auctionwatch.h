@@ -6,7 +6,7 @@
 #include "auctiongroups.h"
 #include "auctionoutcome.h"
 #include "journal.h"
-#include "pricewatch.h"
+#include "priceschedule.h"
 
 #include <QHash>
 #include <QList>
@@ -28,7 +28,7 @@ constexpr int kLeastLeadSeconds = 120;
 
 class AuctionWatch {
 public:
-    AuctionWatch(AuctionModel &auctions, PriceWatch &prices, const Clock &clock);
+    AuctionWatch(AuctionModel &auctions, PriceSchedule &prices, const Clock &clock);
 
     // The user id the site masks as the high bidder.
     std::function<QString()> userId;
@@ -105,7 +105,7 @@ private:
     void rehearsalEnded(const journal::Entry &entry);
 
     AuctionModel &m_auctions;
-    PriceWatch &m_prices;
+    PriceSchedule &m_prices;
     const Clock &m_clock;
     AuctionGroups m_groups;
     double m_clockOffset = 0;
