@@ -148,6 +148,53 @@ private slots:
         QCOMPARE(grid.row(0).subItem(col::Ends), ends);
     }
 
+    // A new offset re-times the rows given, from their ends; a row whose end cannot be read, a
+    // row not given, and every row under a refused offset keep their moments.
+    void retimeSnipes_data()
+    {
+        QTest::addColumn<QString>("offset");
+        QTest::addColumn<double>("clockOffset");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("new offset") << "10" << 0.0 << false;
+        QTest::newRow("no offset") << "0" << 0.0 << false;
+        QTest::newRow("last offset taken") << "59" << 0.0 << false;
+        QTest::newRow("clock offset too") << "10" << Duration(0, 0, 3) << false;
+        QTest::newRow("offset refused") << "60" << 0.0 << true;
+        QTest::newRow("offset not a number") << "1O" << 0.0 << true;
+    }
+    void retimeSnipes()
+    {
+        QFETCH(QString, offset);
+        QFETCH(double, clockOffset);
+        QFETCH(bool, refused);
+        const double end = EncodeDateTime(2008, 9, 15, 12, 0, 0);
+        AuctionModel grid;
+        grid.setRows({row("1", "1 h", FloatToText(end)), row("2", "1 h", "not a number"),
+                      row("3", "1 h", FloatToText(end))});
+        QList<QStringList> before;
+        for (int i = 0; i < grid.count(); ++i)
+            before.append(
+                {grid.row(i).subItem(col::BidMoment), grid.row(i).subItem(col::LaunchMoment)});
+        if (refused)
+            QVERIFY_THROWS_EXCEPTION(CorvaneError, RetimeSnipes(grid, {0, 1}, clockOffset, offset));
+        else
+            RetimeSnipes(grid, {0, 1}, clockOffset, offset);
+        const AuctionMoments expected = ComputeMoments(end, clockOffset, refused ? "0" : offset);
+        for (int i = 0; i < grid.count(); ++i) {
+            const bool retimed = i == 0 && !refused;
+            QCOMPARE(grid.row(i).subItem(col::BidMoment),
+                     retimed ? expected.bidText : before.at(i).at(0));
+            QCOMPARE(grid.row(i).subItem(col::LaunchMoment),
+                     retimed ? expected.launchText : before.at(i).at(1));
+        }
+        if (!refused) {
+            double bid = 0;
+            QVERIFY(grid.row(0).bidMoment(&bid));
+            QCOMPARE(FloatToText(bid),
+                     FloatToText(end + clockOffset - Duration(0, 0, offset.toInt())));
+        }
+    }
+
     void endedRowsNeverRecomputed()
     {
         ManualClock clock(EncodeDateTime(2008, 9, 15, 11, 0, 0));

@@ -536,6 +536,39 @@ private slots:
         QVERIFY(!IsMaskOf("", ""));
     }
 
+    // What the user types to open or add an item: a number, or an item page's address.
+    void itemNumbers_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("number") << "110000000001"
+                                << "110000000001";
+        QTest::newRow("number among blanks") << "  110000000001 \t"
+                                             << "110000000001";
+        QTest::newRow("address") << "http://cgi.example.com/ws/eBayISAPI.dll?ViewItem&item=42&rd=1"
+                                 << "42";
+        QTest::newRow("secure address") << "https://cgi.example.com/ViewItem?item=42"
+                                        << "42";
+        QTest::newRow("not the web") << "ftp://cgi.example.com/ViewItem?item=42"
+                                     << "";
+        QTest::newRow("item not a number") << "http://cgi.example.com/ViewItem?item=4x2"
+                                           << "";
+        QTest::newRow("address without item") << "http://cgi.example.com/ViewItem?id=42"
+                                              << "";
+        QTest::newRow("negative") << "-42"
+                                  << "";
+        QTest::newRow("words") << "fountain pen"
+                               << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void itemNumbers()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, number);
+        QCOMPARE(ItemNumberIn(typed), number);
+    }
+
     void stageWords()
     {
         for (Stage s : {Stage::Unreadable, Stage::Running, Stage::Sold, Stage::ReserveNotMet,

@@ -5,6 +5,7 @@
 #include "endtimes.h"
 #include "errors.h"
 #include "inifile.h"
+#include "itempage.h"
 #include "mainwindow.h"
 #include "settings.h"
 #include "snipestatus.h"
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QUrlQuery>
 
 namespace {
 
@@ -33,21 +33,6 @@ bool snipeWaits(const TrackedAuction &row)
 }
 
 }  // namespace
-
-// The item number in what the user typed: the number itself, or the "item" of an item page's
-// address; empty when there is none.
-QString ItemNumberIn(const QString &typed)
-{
-    const QString text = typed.trimmed();
-    bool number = false;
-    text.toULongLong(&number);
-    if (number)
-        return text;
-    const QUrl url(text);
-    const QString item = QUrlQuery(url).queryItemValue(QStringLiteral("item"));
-    item.toULongLong(&number);
-    return url.scheme().startsWith(QLatin1String("http")) && number ? item : QString();
-}
 
 void TfrmMn::buildDailyUse()
 {
@@ -304,15 +289,12 @@ void TfrmMn::offerNewOffset(const QString &before)
             if (!self || !yes)
                 return;
             self->guarded([&] {
-                AuctionModel &auctions = *self->Auctions;
-                for (int i = 0; i < auctions.count(); ++i) {
-                    double end = 0;
-                    if (!snipeWaits(auctions.row(i)) || !auctions.row(i).endMoment(&end))
-                        continue;
-                    const AuctionMoments moments = ComputeMoments(end, self->clockOffset, after);
-                    auctions.setSubItem(i, col::BidMoment, moments.bidText);
-                    auctions.setSubItem(i, col::LaunchMoment, moments.launchText);
+                QList<int> rows;
+                for (int i = 0; i < self->Auctions->count(); ++i) {
+                    if (snipeWaits(self->Auctions->row(i)))
+                        rows.append(i);
                 }
+                RetimeSnipes(*self->Auctions, rows, self->clockOffset, after);
                 self->SaveGridAfterChange();
             });
         });

@@ -1,5 +1,6 @@
 #include "endtimes.h"
 
+#include "auctionmodel.h"
 #include "datetime.h"
 #include "errors.h"
 #include "numbertext.h"
@@ -54,6 +55,20 @@ AuctionMoments ComputeMoments(double endMoment, double clockOffset, const QStrin
     m.bidText = FloatToText(m.bid);
     m.launchText = FloatToText(m.launch);
     return m;
+}
+
+void RetimeSnipes(AuctionModel &auctions, const QList<int> &rows, double clockOffset,
+                  const QString &bidOffsetText)
+{
+    BidOffsetSeconds(bidOffsetText);  // a refused offset leaves every row as it was
+    for (const int i : rows) {
+        double end = 0;
+        if (!auctions.row(i).endMoment(&end))
+            continue;
+        const AuctionMoments moments = ComputeMoments(end, clockOffset, bidOffsetText);
+        auctions.setSubItem(i, col::BidMoment, moments.bidText);
+        auctions.setSubItem(i, col::LaunchMoment, moments.launchText);
+    }
 }
 
 qint64 RemainingMinutes(double target, double now)

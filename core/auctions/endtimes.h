@@ -1,8 +1,11 @@
 #pragma once
 // The moments of a tracked auction, fixed once when it is added, and the "ends" refresh
 // ("Calc ends") that shows the time left in every row.
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+class AuctionModel;
 
 // The agent is started this long before the bid moment: 6 minutes, in days.
 double LaunchLeadTime();
@@ -26,6 +29,12 @@ struct AuctionMoments {
 // endMoment in site time; clockOffset = local time - site time, in days. Raises
 // CorvaneError for a bid offset text that BidOffsetSeconds refuses, before anything else.
 AuctionMoments ComputeMoments(double endMoment, double clockOffset, const QString &bidOffsetText);
+
+// A new bid offset for snipes that have not been launched: each of these rows gets its bid and
+// launch moments again from its end; a row whose end cannot be read keeps its moments. Raises
+// CorvaneError, changing nothing, for an offset that BidOffsetSeconds refuses.
+void RetimeSnipes(AuctionModel &auctions, const QList<int> &rows, double clockOffset,
+                  const QString &bidOffsetText);
 
 // The whole minutes from now to target, or kEndedMinutes when target lies before now; both
 // judged to the millisecond, the clock's own resolution. A target further ahead than a qint64

@@ -1,6 +1,8 @@
 #include "itempage.h"
 
 #include <QStringList>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <optional>
 
@@ -794,4 +796,17 @@ QString MaskedBidder(const QString &userId)
 bool IsMaskOf(const QString &masked, const QString &userId)
 {
     return !userId.isEmpty() && masked.compare(MaskedBidder(userId), Qt::CaseInsensitive) == 0;
+}
+
+QString ItemNumberIn(const QString &typed)
+{
+    const QString text = typed.trimmed();
+    bool number = false;
+    text.toULongLong(&number);
+    if (number)
+        return text;
+    const QUrl url(text);
+    const QString item = QUrlQuery(url).queryItemValue(QStringLiteral("item"));
+    item.toULongLong(&number);
+    return url.scheme().startsWith(QLatin1String("http")) && number ? item : QString();
 }

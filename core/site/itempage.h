@@ -76,6 +76,10 @@ bool ParseMoney(const QString &text, Cents *cents);
 // The step by which a bid must beat the current price, by the price's band.
 Cents BidIncrement(Cents price);
 
+// The item number in what the user typed: the number itself, or the "item" of an item page's
+// address; empty when there is none.
+QString ItemNumberIn(const QString &typed);
+
 // How the site shows a bidder: first character, "***", last character ("alice" -> "a***e",
 // "x" -> "x***x"); empty for an empty id.
 QString MaskedBidder(const QString &userId);
