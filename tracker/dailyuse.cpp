@@ -98,33 +98,26 @@ int TfrmMn::WaitingSnipes() const
 
 bool TfrmMn::mayClose(QCloseEvent *event)
 {
-    if (m_closeAnswered)
+    const int waiting = WaitingSnipes();
+    switch (m_close.Closing(tray && trayAvailable, waiting)) {
+    case CloseQuestion::Step::Close:
         return true;
-    if (tray && trayAvailable && !m_closeAsked) {
-        // The snipes go on from the tray; its menu quits.
+    case CloseQuestion::Step::Hide:
         event->ignore();
         hide();
         return false;
+    case CloseQuestion::Step::Ask:
+        break;
     }
-    const int waiting = WaitingSnipes();
-    if (waiting == 0)
-        return true;
-    // Not a modal loop: a snipe may fall due while the question stands.
     event->ignore();
-    m_closeAsked = false;
     QPointer<TfrmMn> self(this);
-    m_env.messages->AskLater(
-        waiting == 1 ? QStringLiteral("1 snipe is waiting; it is placed only while Corvane runs. "
-                                      "Close anyway?")
-                     : QStringLiteral("%1 snipes are waiting; they are placed only while Corvane "
-                                      "runs. Close anyway?")
-                           .arg(waiting),
-        [self](bool yes) {
-            if (!self || !yes)
-                return;
-            self->m_closeAnswered = true;
+    m_env.messages->AskLater(CloseQuestion::Text(waiting), [self](bool yes) {
+        if (!self)
+            return;
+        self->m_close.Answered(yes);
+        if (yes)
             self->close();
-        });
+    });
     return false;
 }
 
@@ -150,7 +143,7 @@ void TfrmMn::showTray(bool on)
     auto *menu = new QMenu(this);
     menu->addAction(QStringLiteral("Show Corvane"), this, &TfrmMn::ShowMainWindow);
     menu->addAction(QStringLiteral("Quit"), this, [this] {
-        m_closeAsked = true;  // past the tray, to the question
+        m_close.QuitFromTray();
         ShowMainWindow();
         close();
     });

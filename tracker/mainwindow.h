@@ -2,6 +2,7 @@
 // The tracker's main window: the grid of tracked auctions, the embedded browser, the
 // options and the help tab. Laid out in mainwindow.ui; the handlers only wire the core (the
 // auctions' model and the registry of launches, SnipeDesk) to the grid and the desktop.
+#include "closequestion.h"
 #include "deleteundo.h"
 #include "environment.h"
 #include "journal.h"
@@ -196,8 +197,7 @@ private:
     void readTrayOption();
     void showTray(bool on);
     DeleteUndo m_undo;
-    bool m_closeAnswered = false;
-    bool m_closeAsked = false;
+    CloseQuestion m_close;
     // The price and group columns, the launch question and the "Group…" command.
     void wireAuctionWatch();
 
