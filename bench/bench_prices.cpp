@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace testsupport;
 
@@ -76,11 +77,19 @@ int main(int argc, char *argv[])
     hosts.item = stub.base();
     std::printf("%d tracked auctions, ends from 10 minutes to 2 days ahead\n", kRows);
 
-    // One turn: the watch looking through every row for the read that is due.
+    // The benchmark's own prices all read; one that did not would make its figures meaningless.
+    const auto loadFreshPrices = [](PriceSchedule &schedule, double now) {
+        if (const Result<> loaded = schedule.LoadBytes(freshPrices(now)); !loaded) {
+            std::fprintf(stderr, "bench_prices: %s\n", qPrintable(loaded.error()));
+            std::exit(2);
+        }
+    };
+
+    // One turn: the schedule looking through every row for the read that is due.
     {
         ManualClock clock(SystemClock::instance().Now());
         PriceSchedule watch(clock);
-        watch.LoadBytes(freshPrices(clock.now), nullptr);
+        loadFreshPrices(watch, clock.now);
         for (int i = 0; i < kRows; ++i)
             watch.Track(QString::number(110000000000LL + i), endOf(i, clock.now), 0);
         const double idleTurn = medianMs(201,
@@ -112,7 +121,7 @@ int main(int argc, char *argv[])
     // Idle: every price fresh, the reader turning once a second with nothing to send.
     {
         PriceReader reader(hosts);
-        reader.schedule().LoadBytes(freshPrices(SystemClock::instance().Now()), nullptr);
+        loadFreshPrices(reader.schedule(), SystemClock::instance().Now());
         const double now = SystemClock::instance().Now();
         for (int i = 0; i < kRows; ++i)
             reader.schedule().Track(QString::number(110000000000LL + i), endOf(i, now), 0);

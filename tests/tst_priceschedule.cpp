@@ -352,13 +352,12 @@ private slots:
 
         clock.now = at(200);
         PriceSchedule watch(clock);
-        QStringList problems;
         watch.Track("running", at(3600), 0);  // watched before the load and after it
-        watch.Load(priceschedule::kFileName, &problems);
+        const Result<> loaded = watch.Load(priceschedule::kFileName);
         watch.Track("sold", at(100), 0);
         watch.Track("never read", at(3600), 0);
         watch.Track("dollars", at(3600), 0);
-        QVERIFY(problems.isEmpty());
+        QVERIFY2(loaded, qPrintable(loaded.error()));
         QCOMPARE(watch.Known("dollars")->state, kDollars);
         QCOMPARE(watch.Known("running")->state, runningAt(2350));
         QCOMPARE(watch.Known("running")->readAt, at(0));
@@ -380,7 +379,6 @@ private slots:
         ManualClock clock(at(0));
         PriceSchedule watch(clock);
         const QByteArray moment = MomentText(at(-60)).toUtf8();
-        QStringList problems;
         // "@" stands for the moment of the read.
         QByteArray text("1\trunning\t23.50\t7\ta***e\t@\r\n"
                         "2\trunning\t23,50\t7\ta***e\t@\r\n"
@@ -394,7 +392,9 @@ private slots:
                         "7\tsold\t1.00\t1\tb***b\t@\n"
                         "8\trunning\t1.00\t\t\t@\tGBP\n"
                         "9\trunning\t1.00\t1\t\t@\tGBP\tmore\n");
-        watch.LoadBytes(text.replace('@', moment), &problems);
+        const Result<> loaded = watch.LoadBytes(text.replace('@', moment));
+        QVERIFY(!loaded);
+        const QStringList problems = loaded.error().split("; ");
         QCOMPARE(problems.size(), 8);
         const QList<int> badLines = {2, 3, 4, 6, 7, 8, 9, 12};
         for (qsizetype i = 0; i < badLines.size(); ++i)
@@ -415,11 +415,10 @@ private slots:
         TempWorkDir dir;
         ManualClock clock(at(0));
         PriceSchedule watch(clock);
-        QStringList problems;
-        watch.Load("missing.txt", &problems);  // nothing read yet is no error
-        QVERIFY(problems.isEmpty());
+        QVERIFY(watch.Load("missing.txt"));  // nothing read yet is no error
         QVERIFY(QDir().mkdir(priceschedule::kFileName));
-        QVERIFY_THROWS_EXCEPTION(FileError, watch.Load(priceschedule::kFileName, &problems));
+        QVERIFY_THROWS_EXCEPTION(FileError,
+                                 static_cast<void>(watch.Load(priceschedule::kFileName)));
         QVERIFY_THROWS_EXCEPTION(FileError, watch.Save());
     }
 };

@@ -32,17 +32,18 @@ void AuctionWatch::tell(const QString &cause, const QString &text) const
 
 void AuctionWatch::LoadFiles()
 {
-    QStringList problems;
+    QString problems;
     try {
-        m_prices.Load(priceschedule::kFileName, &problems);
+        if (const Result<> loaded = m_prices.Load(priceschedule::kFileName); !loaded)
+            problems = loaded.error();
     } catch (const FileError &e) {
-        problems.append(e.message());
+        problems = e.message();
     }
     if (!problems.isEmpty())
         tell(QStringLiteral("prices"),
              QStringLiteral("Some last known prices could not be read from \"%1\": %2\n"
                             "They are read again from the site.")
-                 .arg(priceschedule::kFileName, problems.join(QStringLiteral("; "))));
+                 .arg(priceschedule::kFileName, problems));
     try {
         m_groups = AuctionGroups::Load(auctiongroups::kFileName);
     } catch (const FileError &e) {

@@ -244,8 +244,9 @@ void PriceSchedule::Save(const QString &fileName) const
     WriteWholeFile(fileName, SaveBytes());
 }
 
-void PriceSchedule::LoadBytes(const QByteArray &bytes, QStringList *problems)
+Result<> PriceSchedule::LoadBytes(const QByteArray &bytes)
 {
+    QStringList problems;
     const double now = m_clock.Now();
     int number = 0;
     for (const QByteArray &raw : SplitLines(bytes)) {
@@ -267,8 +268,7 @@ void PriceSchedule::LoadBytes(const QByteArray &bytes, QStringList *problems)
         if (ok)
             known.state.currency = f.value(6);
         if (!ok) {
-            if (problems)
-                problems->append(QStringLiteral("line %1: \"%2\"").arg(number).arg(line.left(80)));
+            problems.append(QStringLiteral("line %1: \"%2\"").arg(number).arg(line.left(80)));
             continue;
         }
         known.state.highBidder = f.at(4);
@@ -279,11 +279,14 @@ void PriceSchedule::LoadBytes(const QByteArray &bytes, QStringList *problems)
         else
             m_loaded.insert(f.at(0), known);
     }
+    if (!problems.isEmpty())
+        return Failure(problems.join(QStringLiteral("; ")));
+    return {};
 }
 
-void PriceSchedule::Load(const QString &fileName, QStringList *problems)
+Result<> PriceSchedule::Load(const QString &fileName)
 {
     if (!QFileInfo::exists(fileName))
-        return;  // nothing read yet
-    LoadBytes(ReadWholeFile(fileName), problems);
+        return {};  // nothing read yet
+    return LoadBytes(ReadWholeFile(fileName));
 }

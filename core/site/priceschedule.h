@@ -6,6 +6,7 @@
 // the caller sends what Next() gives and says how it went.
 #include "clock.h"
 #include "itempage.h"
+#include "result.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -79,12 +80,12 @@ public:
     // (empty when the page gave none), high bidder, time of the read, currency, separated by
     // tabs. Save writes the file whole and raises
     // FileError; Load raises FileError when the file exists but cannot be read, and passes
-    // over the lines it cannot read, naming each in problems. Prices loaded for an auction
-    // not yet planned wait for its Track.
+    // over the lines it cannot read, failing with a message that names each ("; " between
+    // them). Prices loaded for an auction not yet planned wait for its Track.
     QByteArray SaveBytes() const;
     void Save(const QString &fileName = priceschedule::kFileName) const;
-    void LoadBytes(const QByteArray &bytes, QStringList *problems);
-    void Load(const QString &fileName, QStringList *problems);
+    Result<> LoadBytes(const QByteArray &bytes);
+    Result<> Load(const QString &fileName);
 
 private:
     struct Watched {
