@@ -294,6 +294,22 @@ private slots:
         QCOMPARE(jobFilesOnDisk(), QStringList());
     }
 
+    // A restart whose journal line cannot be written still restarts, and says so.
+    void aRestartTheJournalRefuses()
+    {
+        Folder folder({due("a", 300)});
+        const std::unique_ptr<Run> started = folder.start();
+        Run &run = *started;
+        QVERIFY(QDir().mkdir(journal::kFileName));
+        folder.agents.running.clear();
+        folder.clock.AdvanceSeconds(1);
+        run.desk->Watch();
+        QCOMPARE(folder.agents.startsFor("a"), 2);
+        QCOMPARE(run.notices.size(), 1);
+        QVERIFY2(run.notices.first().startsWith("The bid journal could not be written: "),
+                 qPrintable(run.notices.first()));
+    }
+
     // A rehearsal is an entry of its own: a change and a delete reach the real agent, and
     // the rehearsal's end is not the snipe's.
     void rehearsalBesideARealAgent()
