@@ -1,5 +1,6 @@
 #pragma once
-// Failures travel as exceptions carrying the text that the user sees in the error box.
+// A whole read or write that is abandoned raises one of these, carrying the text that the user
+// sees; a command whose caller must handle its failure gives a Result (result.h) instead.
 #include <QString>
 #include <stdexcept>
 
