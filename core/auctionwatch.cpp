@@ -373,7 +373,7 @@ void AuctionWatch::tellBelowPrice(const QString &auctionId)
     const QString ours = m_belowNoted.value(auctionId);
     // Only a snipe that waits for its launch, and never over a word of another's.
     const QString below = auction.subItem(col::HasLaunched) == text::Yes
-                                  || !m_auctions.runningJobFile(auctionId).isEmpty()
+                                  || m_auctions.ledger().Of(auctionId).realAgentWorks()
                               ? QString()
                               : BelowPrice(auction);
     if (!below.isEmpty() && (note.isEmpty() || note == ours)) {

@@ -5,12 +5,24 @@
 
 #include <cmath>
 
-QString SnipeStatus(const TrackedAuction &row, const journal::Entry *latest, double clockOffset,
-                    bool signedIn)
+QString SnipeStatus(const TrackedAuction &row, const SnipeRecord &record, double clockOffset)
 {
     using namespace journal;
+    const journal::Entry *latest = record.latest ? &*record.latest : nullptr;
+    const bool signedIn = record.signedIn;
+    // Gone without a word of its own: whatever it said last is no longer so.
+    if (record.agentGone && !record.bidTaken && !record.outcome
+        && !(latest && IsFinal(latest->event)))
+        return record.confirmed ? QStringLiteral("the agent ended before the site answered the bid")
+                                : QStringLiteral("the agent ended without bidding");
     if (latest) {
         const QString &event = latest->event;
+        if (event == Unreachable)
+            return QStringLiteral("site unreachable (%1); asking again").arg(latest->detail);
+        if (event == Reachable)
+            return QStringLiteral("site reachable again");
+        if (event == ConfirmFailed)
+            return QStringLiteral("bid not taken (%1); sending it again").arg(latest->detail);
         if (event == Started)
             return QStringLiteral("agent started");
         if (event == Restarted)

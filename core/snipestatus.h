@@ -1,14 +1,13 @@
 #pragma once
 // How a tracked auction's snipe stands, in words for the grid's status column: from the
-// auction's row and the latest line its agent wrote to the bid journal.
+// auction's row and its snipe's record. "agent started", "signed in" and the like only while
+// that agent runs.
 #include "journal.h"
+#include "snipeledger.h"
 #include "trackedauction.h"
 
-// latest is the auction's latest journal entry, or null when its agent has written none.
-// clockOffset turns the site's end into local time, for "bid sent N s before the end";
-// signedIn says whether the agent has signed in since it started.
-QString SnipeStatus(const TrackedAuction &row, const journal::Entry *latest, double clockOffset,
-                    bool signedIn = false);
+// clockOffset turns the site's end into local time, for "bid sent N s before the end".
+QString SnipeStatus(const TrackedAuction &row, const SnipeRecord &record, double clockOffset);
 
 // The words of a rehearsal's line, so that it never reads as the real snipe's: "rehearsal
 // passed: …" for its verdict, "rehearsal: …" for the rest.

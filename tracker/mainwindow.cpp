@@ -309,7 +309,6 @@ void TfrmMn::ReadJournal()
             ShowClock(&entry);
             continue;
         }
-        Desk->Journal({entry});
         Auctions->applyJournal({entry});
         Watch->Journal({entry});
         // An outcome colours the whole row, not only the status cell that the line changed.
@@ -329,7 +328,7 @@ void TfrmMn::ReadJournal()
 
 void TfrmMn::CheckSnipesAtRisk()
 {
-    Desk->Watch();
+    Desk->CheckAgents();
 }
 
 void TfrmMn::KeepAwakeWhileSnipesWait()
@@ -362,7 +361,7 @@ void TfrmMn::tmrTimer()
     // launch written ahead; reports wait for nobody.
     // The launches of the run before are known before anything is launched.
     if (!std::exchange(m_adopted, true))
-        Desk->Adopt();
+        Desk->Adopt(clockOffset);
     Desk->Tick(clockOffset);
 }
 
