@@ -182,6 +182,23 @@ private slots:
         QVERIFY(d.written.isEmpty());
     }
 
+    // A snipe that failed stands out like an outcome; a rehearsal's failure is not the snipe's,
+    // and a new start of the agent takes the shade away.
+    void failedSnipeIsShaded()
+    {
+        TempWorkDir dir;
+        Desk d;
+        d.add("A", 600);
+        d.add("B", 600);
+        d.line("A", journal::Started);
+        d.line("A", journal::SignInRefused, "3 sign-ins not accepted");
+        d.line("B", journal::Failed, "rehearsal: no sign-in form");
+        QCOMPARE(d.watch.ShadeOf("A"), AuctionWatch::Shade::Failed);
+        QCOMPARE(d.watch.ShadeOf("B"), AuctionWatch::Shade::None);
+        d.line("A", journal::Started);
+        QCOMPARE(d.watch.ShadeOf("A"), AuctionWatch::Shade::None);
+    }
+
     void groupMembersWaitAndAreCalledOff()
     {
         TempWorkDir dir;

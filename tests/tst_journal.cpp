@@ -414,6 +414,43 @@ private slots:
         QVERIFY(!model.statusText(0).startsWith(QStringLiteral("failed")));
     }
 
+    // Which lines and notes the desktop hears of, and as which kind (each kind once per
+    // auction).
+    void news_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("bid sent") << journal::Confirmed << "5" << "2.000" << journal::Confirmed;
+        QTest::newRow("failed") << journal::Failed << "5" << "x" << journal::Failed;
+        QTest::newRow("refused") << journal::SignInRefused << "5" << "x"
+                                 << journal::SignInRefused;
+        QTest::newRow("won") << journal::Won << "5" << "4.00" << "outcome";
+        QTest::newRow("lost") << journal::Lost << "5" << "9.00 r***2" << "outcome";
+        QTest::newRow("not sold") << journal::Unsold << "5" << "no bids" << "outcome";
+        QTest::newRow("lost, only tracked") << journal::Lost << "0.00" << "9.00 r***2" << "";
+        QTest::newRow("a rehearsal's failure") << journal::Failed << "5" << "rehearsal: x" << "";
+        QTest::newRow("signed in") << journal::SignedIn << "5" << "" << "";
+        QTest::newRow("restarted") << journal::Restarted << "5" << "BID-7-2.TDL" << "";
+    }
+    void news()
+    {
+        QFETCH(QString, event);
+        QFETCH(QString, amount);
+        QFETCH(QString, detail);
+        QFETCH(QString, kind);
+        QCOMPARE(NewsOfEntry(journal::Entry{kMoment, "7", amount, event, detail}), kind);
+    }
+    void newsOfNotes()
+    {
+        QCOMPARE(NewsOfNote("outbid before the snipe: price 36.00, your maximum 30.00"),
+                 QStringLiteral("outbid before the snipe"));
+        QCOMPARE(NewsOfNote("outbid before the snipe: price 37.00, your maximum 30.00"),
+                 QStringLiteral("outbid before the snipe"));
+        QCOMPARE(NewsOfNote("waiting for the outcome of Desk lamp"), QString());
+    }
+
     // The status tells the current snipe's news: journal lines and grid changes in, status
     // out. Steps: "real <event> [detail]" and "rehearsal <event> [detail]" are lines a second
     // apart (a rehearsal's detail starts "rehearsal:"), "rehearse" is the launch of a rehearsal
@@ -501,6 +538,10 @@ private slots:
             << QStringList{"launch", "real sign-in-refused 3 sign-ins not accepted", "gone",
                            "password"}
             << "waiting";
+        QTest::newRow("an outbid answer says so first")
+            << QStringList{"launch", "real confirmed 1.000",
+                           "real answered Bid confirmed - you have been outbid"}
+            << "outbid: another bidder's maximum is higher";
         QTest::newRow("an outcome stays through a new password")
             << QStringList{"real won 12.50", "password"} << "won at 12.50";
         QTest::newRow("an outcome stays through delete and undo")

@@ -142,7 +142,7 @@ QString AuctionWatch::groupNote(const GroupVerdict &verdict, const QString &auct
         const int row = m_auctions.indexOfCaption(auctionId);
         return HeldNote(row >= 0 ? m_auctions.row(row).shownName(true) : auctionId, earlierName);
     }
-    return QStringLiteral("waiting for the outcome of %1").arg(earlierName);
+    return auctiongroups::kWaitingNote + earlierName;
 }
 
 void AuctionWatch::tellHeld()
@@ -452,6 +452,10 @@ AuctionWatch::Shade AuctionWatch::ShadeOf(const QString &auctionId) const
 {
     const QList<journal::Entry> entries = m_entries.value(auctionId);
     for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+        if (journal::IsRehearsal(*it))
+            continue;
+        if (it->event == journal::Failed || it->event == journal::SignInRefused)
+            return Shade::Failed;
         if (it->event == journal::Won)
             return Shade::Won;
         if (it->event == journal::Lost || it->event == journal::Skipped)

@@ -9,6 +9,15 @@
 // clockOffset turns the site's end into local time, for "bid sent N s before the end".
 QString SnipeStatus(const TrackedAuction &row, const SnipeRecord &record, double clockOffset);
 
+// Whether a journal line is news for the desktop, and of which kind: the bid sent, a failure,
+// a refused sign-in and an outcome (won, lost, not sold) of a snipe with an amount; empty when
+// it is none. The desktop hears each kind once per auction.
+QString NewsOfEntry(const journal::Entry &entry);
+// The same for a word of the tracker's own in the status column ("snipe at risk: …", "outbid
+// before the snipe: …"): its kind, or empty for a note that is no news (a group member waiting
+// for an earlier one's outcome).
+QString NewsOfNote(const QString &note);
+
 // The words of a rehearsal's line, so that it never reads as the real snipe's: "rehearsal
 // passed: …" for its verdict, "rehearsal: …" for the rest.
 QString RehearsalStatus(const journal::Entry &entry);
