@@ -139,6 +139,17 @@ private slots:
         d.echo();
         QCOMPARE(d.status("A"), status);
         QCOMPARE(d.prices.Decided("A"), !line.isEmpty());
+        // Deleted and brought back by an undo, then read again: nothing more is written, and
+        // the row shows its outcome.
+        const TrackedAuction row = d.model.row(0);
+        d.model.removeAuction(0);
+        d.watch.Sync(0);
+        d.model.insertAuction(0, row);
+        d.watch.Sync(0);
+        d.watch.StateRead("A", page);
+        QCOMPARE(d.written.size(), 0);
+        QCOMPARE(d.status("A"), status);
+        QCOMPARE(d.prices.Decided("A"), !line.isEmpty());
     }
 
     void hopelessSnipeSkippedUntilRaised_data()

@@ -380,6 +380,26 @@ private slots:
         QCOMPARE(folder.agents.startsFor("a"), 1);
     }
 
+    // A change file that cannot be written: the user is told, the amount stays, and nothing
+    // is thrown (a group's call-off makes this change from inside the journal's timer).
+    void aChangeThatCannotReachTheAgent()
+    {
+        Folder folder({due("a", 300)});
+        const std::unique_ptr<Run> run = folder.start();
+        const QString real = folder.agents.runningFor("a");
+        QVERIFY(QDir().mkdir(jobfiles::ChangeFileName(real)));  // in the way of the file
+        QStringList messages;
+        try {
+            messages = run->desk->ChangeAmount(0, "0");
+        } catch (...) {
+            QFAIL("the change threw");
+        }
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains("could not reach the bid agent of auction a"),
+                 qPrintable(messages.first()));
+        QCOMPARE(run->amount("a"), QString("12.00"));
+    }
+
     // A rehearsal is an entry of its own: a change and a delete reach the real agent, and
     // the rehearsal's end is not the snipe's.
     void rehearsalBesideARealAgent()

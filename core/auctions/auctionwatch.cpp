@@ -91,11 +91,9 @@ void AuctionWatch::Sync(double clockOffset)
               && row.launchMoment(&launch)))
             launch = 0;
         m_prices.Track(id, end + clockOffset, launch);
-        const QList<journal::Entry> &entries = m_entries[id];
-        if (std::any_of(entries.cbegin(), entries.cend(),
-                        [](const journal::Entry &e) { return isOutcome(e.event); })) {
+        // The ledger keeps an outcome through a delete and its undo.
+        if (m_auctions.ledger().Of(id).outcome)
             m_prices.SetDecided(id);
-        }
     }
     // Auctions that have left the grid leave their groups and the price watch.
     QStringList gone;
@@ -203,7 +201,9 @@ void AuctionWatch::StateRead(const QString &auctionId, const ItemPageState &stat
 {
     if (state.stage == Stage::Running)
         tellBelowPrice(auctionId);
-    if (!state.ended() || m_outcomeWritten.contains(auctionId))
+    // Once per auction and end: never again after a restart, a save or a delete undone.
+    if (!state.ended() || m_outcomeWritten.contains(auctionId)
+        || m_auctions.ledger().Of(auctionId).outcome)
         return;
     const int row = m_auctions.indexOfCaption(auctionId);
     if (row < 0)

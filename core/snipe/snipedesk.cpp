@@ -407,6 +407,22 @@ bool SnipeDesk::CameLate()
     return late;
 }
 
+QString SnipeDesk::writeChange(const AgentLaunch &launch, const QString &amount) const
+{
+    try {
+        WriteWholeFile(jobfiles::ChangeFileName(launch.jobFile), ToNarrow(amount),
+                       FileAccess::OwnerOnly);
+    } catch (const FileError &e) {
+        const int row = m_auctions.indexOfCaption(launch.auctionId);
+        return QStringLiteral("The new amount could not reach the bid agent of auction %1 (%2): "
+                              "%3\nThe amount stays %4.")
+            .arg(launch.auctionId,
+                 row >= 0 ? m_auctions.row(row).subItem(col::Description) : QString(),
+                 e.message(), row >= 0 ? m_auctions.row(row).subItem(col::Amount) : QString());
+    }
+    return QString();
+}
+
 QString SnipeDesk::tooLate(const TrackedAuction &row, double bidMoment) const
 {
     return QStringLiteral("The change comes too late for auction %1 (%2): its bid agent confirms "
@@ -434,8 +450,8 @@ QStringList SnipeDesk::ChangeAmount(int row, const QString &text)
     if (real && agentWorks(id)) {
         if (!inTime)
             return {tooLate(auction, bid)};
-        WriteWholeFile(jobfiles::ChangeFileName(real->jobFile), ToNarrow(text),
-                       FileAccess::OwnerOnly);
+        if (const QString failed = writeChange(*real, text); !failed.isEmpty())
+            return {failed};
         m_auctions.setSubItem(row, col::Amount, text);
         SaveGrid();
         return {};
@@ -489,8 +505,8 @@ QStringList SnipeDesk::callOff(const QList<int> &rows)
             messages.append(tooLate(auction, bid));
             continue;
         }
-        WriteWholeFile(jobfiles::ChangeFileName(real->jobFile), ToNarrow(text::ZeroAmount),
-                       FileAccess::OwnerOnly);
+        if (const QString failed = writeChange(*real, text::ZeroAmount); !failed.isEmpty())
+            messages.append(failed);
     }
     return messages;
 }

@@ -118,6 +118,10 @@ private:
     // Each running real agent of these rows reads "0.00"; a message where that comes too late.
     QStringList callOff(const QList<int> &rows);
     QString tooLate(const TrackedAuction &row, double bidMoment) const;
+    // Tells the running agent its new amount through its change file; the message for the user
+    // when that could not be written (never an exception: a group's call-off comes from the
+    // journal's timer).
+    QString writeChange(const AgentLaunch &launch, const QString &amount) const;
     void startAgainWhereDue();
     // Appends the tracker's own line to the journal and enters it in the ledger; a failure told.
     void write(const journal::Entry &entry);
