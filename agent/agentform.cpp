@@ -65,9 +65,9 @@ TfrmMn::TfrmMn(Browser *browser, const QString &jobFile, const Environment &envi
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &TfrmMn::Timer1Timer);
 
-    m_watch = new QTimer(this);
-    m_watch->setInterval(1000);
-    connect(m_watch, &QTimer::timeout, this, &TfrmMn::WatchTick);
+    m_everySecond = new QTimer(this);
+    m_everySecond->setInterval(1000);
+    connect(m_everySecond, &QTimer::timeout, this, &TfrmMn::EverySecond);
 }
 
 TfrmMn::~TfrmMn() = default;

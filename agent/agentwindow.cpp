@@ -32,11 +32,10 @@ void TfrmMn::Record(const QString &event, const QString &detail)
     entry.amount = m_run ? m_run->amount() : Bid_Amount->text();
     entry.event = event;
     entry.detail = detail;
-    QString error;
     // A journal that cannot be written must never stop a bid: the line waits and is written
     // again once a second; meanwhile it goes to stderr.
-    if (!m_journal.Add(entry, &error))
-        std::fprintf(stderr, "kestrin: %s: %s", qPrintable(error),
+    if (const Result<> written = m_journal.Add(entry); !written)
+        std::fprintf(stderr, "kestrin: %s: %s", qPrintable(written.error()),
                      journal::FormatLine(entry).constData());
 }
 
@@ -64,7 +63,7 @@ void TfrmMn::StartBidJob()
         lblSecondsToBid->hide();
     }
     m_run = std::make_unique<BidRun>(BidRun::Job{bid.bidMoment, bid.amount, m_jobFile, rehearsal});
-    m_watch->start();
+    m_everySecond->start();
     Perform(m_run->Start(m_env.clock->Now()));
     if (m_run->jobUnreadable()) {
         // Shown without a modal loop: the agent ends by itself all the same.
@@ -103,9 +102,11 @@ void TfrmMn::Timer1Timer()
     }
 }
 
-void TfrmMn::WatchTick()
+void TfrmMn::EverySecond()
 {
-    m_journal.Flush();
+    // Lines that still do not go in wait for the next second; their first failure went to
+    // stderr as they were added.
+    static_cast<void>(m_journal.Flush());
     if (!m_run || m_run->finished())
         return;
     const QString change = jobfiles::ChangeFileName(m_jobFile);

@@ -51,7 +51,7 @@ public:
     void CheckSignInPage();
     void SignIn();
     // Once a second: the journal's waiting lines, a new amount from the tracker, time limits.
-    void WatchTick();
+    void EverySecond();
 
     // One line of the bid journal for this auction and amount.
     void Record(const QString &event, const QString &detail = QString());
@@ -88,7 +88,7 @@ private:
 
     Environment m_env;
     QString m_jobFile;
-    QTimer *m_watch;
+    QTimer *m_everySecond;
     bool m_shownOnce = false;
     std::unique_ptr<BidRun> m_run;
     // The number of the navigation the browser is on, as the run numbered it.

@@ -65,9 +65,9 @@ bool measureClock(double *offsetDays)
 {
     QFile::remove(jobfiles::kAckFile);
     jobfiles::WriteJobFile(jobfiles::kJobFile, jobfiles::ComposeTimeProbeJob());
-    QString reason;
-    if (!jobfiles::AgentStarter().Start(jobfiles::kJobFile, &reason)) {
-        std::fprintf(stderr, "bench_distance: %s\n", qPrintable(reason));
+    if (const Result<qint64> started = jobfiles::AgentStarter().Start(jobfiles::kJobFile);
+        !started) {
+        std::fprintf(stderr, "bench_distance: %s\n", qPrintable(started.error()));
         return false;
     }
     if (!runEventsFor(
@@ -226,11 +226,13 @@ int main(int argc, char *argv[])
         // Started the planned lead before its bid moment, as the scheduler starts it early.
         runEventsFor(epochMsOf(b.bidMoment) - qint64(std::llround(b.leadS * 1000)) - nowMs());
         b.startedMs = nowMs();
-        QString reason;
-        if (!starter.Start(b.jobFile, &reason, &b.pid)) {
-            std::fprintf(stderr, "bench_distance: kestrin did not start: %s\n", qPrintable(reason));
+        const Result<qint64> started = starter.Start(b.jobFile);
+        if (!started) {
+            std::fprintf(stderr, "bench_distance: kestrin did not start: %s\n",
+                         qPrintable(started.error()));
             return 2;
         }
+        b.pid = started.value();
     }
     const auto allDone = [&] {
         for (Bid &b : all) {

@@ -171,9 +171,9 @@ Run runAgents(PracticeSiteProcess &site, const QString &tag, const QList<int> &m
     const jobfiles::AgentStarter starter;
     for (Snipe &s : run.snipes) {
         s.startedMs = nowMs();
-        QString reason;
-        if (!starter.Start(s.jobFile, &reason)) {
-            std::fprintf(stderr, "bench_five: kestrin did not start: %s\n", qPrintable(reason));
+        if (const Result<qint64> started = starter.Start(s.jobFile); !started) {
+            std::fprintf(stderr, "bench_five: kestrin did not start: %s\n",
+                         qPrintable(started.error()));
             return run;
         }
     }

@@ -5,7 +5,7 @@
 #include "datetime.h"
 #include "itempagestub.h"
 #include "pricereader.h"
-#include "pricewatch.h"
+#include "priceschedule.h"
 #include "testsupport.h"
 
 #include <QCommandLineParser>
@@ -79,7 +79,7 @@ int main(int argc, char *argv[])
     // One turn: the watch looking through every row for the read that is due.
     {
         ManualClock clock(SystemClock::instance().Now());
-        PriceWatch watch(clock);
+        PriceSchedule watch(clock);
         watch.LoadBytes(freshPrices(clock.now), nullptr);
         for (int i = 0; i < kRows; ++i)
             watch.Track(QString::number(110000000000LL + i), endOf(i, clock.now), 0);
@@ -93,7 +93,7 @@ int main(int argc, char *argv[])
                     "schedule turn, 500 rows, nothing due", idleTurn * 1000.0,
                     idleTurn < 1.0 ? "met" : "MISSED");
         met &= idleTurn < 1.0;
-        PriceWatch fresh(clock);
+        PriceSchedule fresh(clock);
         for (int i = 0; i < kRows; ++i)
             fresh.Track(QString::number(110000000000LL + i), endOf(i, clock.now), 0);
         const double busyTurn = medianMs(
@@ -112,10 +112,10 @@ int main(int argc, char *argv[])
     // Idle: every price fresh, the reader turning once a second with nothing to send.
     {
         PriceReader reader(hosts);
-        reader.watch().LoadBytes(freshPrices(SystemClock::instance().Now()), nullptr);
+        reader.schedule().LoadBytes(freshPrices(SystemClock::instance().Now()), nullptr);
         const double now = SystemClock::instance().Now();
         for (int i = 0; i < kRows; ++i)
-            reader.watch().Track(QString::number(110000000000LL + i), endOf(i, now), 0);
+            reader.schedule().Track(QString::number(110000000000LL + i), endOf(i, now), 0);
         reader.start();
         const Window idle = measure(idleSeconds);
         const bool ok = idle.cpuPercent < 1.0 && reader.requestsSent() == 0;
@@ -130,7 +130,7 @@ int main(int argc, char *argv[])
         PriceReader reader(hosts);
         const double now = SystemClock::instance().Now();
         for (int i = 0; i < kRows; ++i)
-            reader.watch().Track(QString::number(110000000000LL + i), endOf(i, now), 0);
+            reader.schedule().Track(QString::number(110000000000LL + i), endOf(i, now), 0);
         stub.requests.clear();
         reader.start();
         const Window sending = measure(sendSeconds);
@@ -154,7 +154,7 @@ int main(int argc, char *argv[])
         std::printf("%-44s %8.3f %% of one core, the stand-in host's share included\n",
                     "CPU while sending", sending.cpuPercent);
         std::printf("%-44s %8.1f minutes to read all 500 once\n", "one read of every row",
-                    kRows * pricewatch::kSpacing / 60.0);
+                    kRows * priceschedule::kSpacing / 60.0);
     }
     return met ? 0 : 1;
 }

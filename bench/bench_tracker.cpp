@@ -58,7 +58,7 @@ int main(int argc, char *argv[])
                           .toUtf8());
     }
     SaveGridFile(trackedauction::kGridFile, rows);
-    WriteWholeFile(pricewatch::kFileName, JoinLines(prices, true));
+    WriteWholeFile(priceschedule::kFileName, JoinLines(prices, true));
     WriteWholeFile(settings::kFileName,
                    "[main]\r\nshwTip=0\r\n[site]\r\nitem=http://127.0.0.1:9\r\n");
 

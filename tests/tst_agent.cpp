@@ -715,10 +715,10 @@ void TestAgent::pageThatIsNotTheBidForm()
         QCOMPARE(bro.navigations.size(), request);
         QVERIFY(!window.finished());
         m_clock.now += 4 * kOneSecond;
-        window.WatchTick();
+        window.EverySecond();
         QCOMPARE(bro.navigations.size(), request);
         m_clock.now += 1 * kOneSecond;
-        window.WatchTick();
+        window.EverySecond();
     }
     QCOMPARE(bro.navigations.size(), 4);
     QCOMPARE(journalEvents(), (QStringList{"started|BID.TDL", "failed|Item not found"}));
@@ -737,7 +737,7 @@ void TestAgent::answersAboutTheOldPageAreIgnored()
     bro.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
     bro.CompleteDocument();  // its title and forms are being asked for
     testsupport::writeFile(QStringLiteral("BID-123456-1.CHG"), "25");
-    window.WatchTick();
+    window.EverySecond();
     m_clock.now = secondsBefore(2);
     window.Timer1Timer();
     bro.Settle();
@@ -794,7 +794,7 @@ void TestAgent::journalLinesWaitForTheDisk()
     window.show();  // reads the job
     QTRY_VERIFY(window.Run());
     testsupport::writeFile(QStringLiteral("BID-123456-1.CHG"), "0");
-    window.WatchTick();
+    window.EverySecond();
     QVERIFY(window.finished());
     QCoreApplication::processEvents();
     QVERIFY(window.isVisible());
@@ -831,14 +831,14 @@ void TestAgent::changeAndCancelAfterTheStart()
     TfrmMn window(&bro, QStringLiteral("BID-123456-1.TDL"), environment());
     countFrom(window, 60);
     testsupport::writeFile(QStringLiteral("BID-123456-1.CHG"), "25");
-    window.WatchTick();
+    window.EverySecond();
     QVERIFY(!QFile::exists(QStringLiteral("BID-123456-1.CHG")));
     QCOMPARE(window.Bid_Amount->text(), QStringLiteral("25"));
     QCOMPARE(bro.navigations.size(), 2);
     QVERIFY(bro.navigations.last().contains(QStringLiteral("maxbid=25&")));
 
     testsupport::writeFile(QStringLiteral("BID-123456-1.CHG"), "0");
-    window.WatchTick();
+    window.EverySecond();
     QCOMPARE(window.Run()->outcome(), BidRun::Outcome::Cancelled);
     QCOMPARE(journalEvents().last(), QStringLiteral("cancelled|"));
     bro.ShowPage(QStringLiteral("Review and confirm your bid"), {BrowserDouble::BidForm()});
@@ -864,14 +864,14 @@ void TestAgent::siteAwayUntilTheEnd()
         QCOMPARE(bro.navigations.size(), request);
         bro.FailLoad(QStringLiteral("net::ERR_CONNECTION_REFUSED"));
         m_clock.now += 10 * kOneSecond;
-        window.WatchTick();
+        window.EverySecond();
     }
     QVERIFY(!window.finished());
     QCOMPARE(journalEvents(), (QStringList{"started|BID.TDL", "unreachable|connection refused"}));
     QVERIFY(window.Timer1->isActive());
 
     m_clock.now = secondsBefore(-TfrmMn::kGiveUpSeconds - 1);
-    window.WatchTick();
+    window.EverySecond();
     QCOMPARE(journalEvents().last(),
              QStringLiteral("failed|the site could not be reached for 421 s (connection refused)"));
     QVERIFY(!window.Timer1->isActive());

@@ -30,7 +30,7 @@ ItemPageState running(Cents price, int bids)
 struct Desk {
     ManualClock clock{kStart};
     AuctionModel model;
-    PriceWatch prices{clock};
+    PriceSchedule prices{clock};
     AuctionWatch watch{model, prices, clock};
     QList<journal::Entry> written;
     QStringList calledOff;
@@ -41,7 +41,10 @@ struct Desk {
     Desk()
     {
         watch.userId = [] { return QStringLiteral("alice"); };
-        watch.write = [this](const journal::Entry &e) { written.append(e); };
+        watch.write = [this](const journal::Entry &e) {
+            written.append(e);
+            return Result<>();
+        };
         watch.callOff = [this](const QString &id) { calledOff.append(id); };
         watch.notice = [this](const QString &, const QString &text) { notices.append(text); };
         watch.alert = [this](const QString &id, const QString &note) {
@@ -75,7 +78,7 @@ struct Desk {
     {
         watch.Sync(0);
         for (int i = 0; i < 20000; ++i) {
-            const std::optional<PriceWatch::Read> next = prices.Next();
+            const std::optional<PriceSchedule::Read> next = prices.Next();
             if (next) {
                 prices.Finished(next->id,
                                 next->id == id && next->reason == reason ? state : running(100, 1));
@@ -524,7 +527,7 @@ private slots:
         QCOMPARE(d.watch.PriceText("A"), "23.50 (7)");
         QCOMPARE(d.watch.PriceTip("A"), QString());
         // A failed read keeps the price and says so.
-        std::optional<PriceWatch::Read> next;
+        std::optional<PriceSchedule::Read> next;
         for (int i = 0; i < 20000 && !next; ++i) {
             d.clock.AdvanceSeconds(1);
             next = d.prices.Next();

@@ -140,8 +140,8 @@ private slots:
         const QString jobFile = jobfiles::NewBidJobFileName(item);
         jobfiles::WriteJobFile(jobFile, jobfiles::ComposeBidJob({"Fountain pen", FloatToText(bid),
                                                                  "alice", "pw", "12.50", item}));
-        QString reason;
-        QVERIFY2(jobfiles::AgentStarter().Start(jobFile, &reason), qPrintable(reason));
+        const Result<qint64> started = jobfiles::AgentStarter().Start(jobFile);
+        QVERIFY2(started, qPrintable(started.error()));
 
         auto events = [] {
             QStringList seen;
@@ -198,8 +198,8 @@ private slots:
                 jobFile,
                 jobfiles::ComposeBidJob({"Desk lamp", FloatToText(start + bidIn[i] * kOneSecond),
                                          "alice", "pw", "12.50", items[i]}));
-            QString reason;
-            QVERIFY2(jobfiles::AgentStarter().Start(jobFile, &reason), qPrintable(reason));
+            const Result<qint64> started = jobfiles::AgentStarter().Start(jobFile);
+            QVERIFY2(started, qPrintable(started.error()));
         }
 
         // Each agent's journal, as "event|detail".

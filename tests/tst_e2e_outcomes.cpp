@@ -73,8 +73,8 @@ private slots:
             const QString jobFile = jobfiles::NewBidJobFileName(item);
             jobfiles::WriteJobFile(jobFile, jobfiles::ComposeBidJob({"", FloatToText(bid), "alice",
                                                                      password, "7", item}));
-            QString reason;
-            QVERIFY2(jobfiles::AgentStarter().Start(jobFile, &reason), qPrintable(reason));
+            const Result<qint64> started = jobfiles::AgentStarter().Start(jobFile);
+            QVERIFY2(started, qPrintable(started.error()));
         }
 
         // Once their agents work, one auction gets a new amount and one is called off.

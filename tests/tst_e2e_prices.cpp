@@ -164,7 +164,7 @@ private slots:
         main.Auctions->setRows(rows);
         main.StartAuctionWatch({});
         const auto state = [&main](const QString &id) {
-            const KnownPrice *known = main.Prices->watch().Known(id);
+            const KnownPrice *known = main.Prices->schedule().Known(id);
             return known ? known->state : ItemPageState();
         };
         QTRY_VERIFY_WITH_TIMEOUT(state(unsold).stage == Stage::Running, 30000);

@@ -135,8 +135,8 @@ private slots:
             "31.00",        item};
         const QString jobFile = jobfiles::NewBidJobFileName(item);
         jobfiles::WriteJobFile(jobFile, jobfiles::ComposeBidJob(job));
-        QString reason;
-        QVERIFY2(jobfiles::AgentStarter().Start(jobFile, &reason), qPrintable(reason));
+        const Result<qint64> started = jobfiles::AgentStarter().Start(jobFile);
+        QVERIFY2(started, qPrintable(started.error()));
         QTRY_VERIFY_WITH_TIMEOUT(bidsPlaced(site, 1), 60000);
         // The agent's end comes after any second confirmation it could send.
         QTRY_VERIFY_WITH_TIMEOUT(processesIn(folder.dir.path(), "kestrin").isEmpty(), 60000);

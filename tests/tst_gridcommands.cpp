@@ -174,7 +174,9 @@ private slots:
         QCOMPARE(desk.ChangeAmount(1, answer),
                  message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(summary(model), (QStringList{"1|5 m|7|", "2|6 m|" + amount + "|", "3|7 m|9|"}));
-        QCOMPARE(AmountRefusal(answer), message);
+        const Result<> checked = CheckAmountText(answer);
+        QCOMPARE(checked.ok(), message.isEmpty());
+        QCOMPARE(checked.error(), message);
     }
 
     // The model as views see it: the stored columns, the check box in front of every row,

@@ -124,14 +124,16 @@ private slots:
         QStringList kept;
         for (const QString &content : contents) {
             writeFile("Grid.grd", content.toLatin1());
-            kept.append(KeepUnreadableGridFile("Grid.grd"));
+            kept.append(KeepUnreadableGridFile("Grid.grd").valueOr({}));
             QVERIFY(!QFile::exists("Grid.grd"));
         }
         QCOMPARE(kept, (QStringList{expected[0], expected[2]}));
         QCOMPARE(readFile(expected[0]), QByteArray("first"));
         QCOMPARE(readFile(expected[1]), QByteArray("kept before"));
         QCOMPARE(readFile(expected[2]), QByteArray("second"));
-        QCOMPARE(KeepUnreadableGridFile("Grid.grd"), QString());  // nothing to move
+        const Result<QString> nothingToMove = KeepUnreadableGridFile("Grid.grd");
+        QVERIFY(!nothingToMove);
+        QVERIFY2(nothingToMove.error().contains("Grid.grd"), qPrintable(nothingToMove.error()));
         QCOMPARE(testsupport::folderEntries(dir.path()), expected);
     }
 

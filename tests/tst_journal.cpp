@@ -254,14 +254,20 @@ private slots:
         QStringList written;
         for (int i = 0; i < 3; ++i) {
             const QString detail = QStringLiteral("line %1 of the agent").arg(i);
-            agent.Add(entry(journal::Confirmed, detail, QStringLiteral("1")));
+            // A line that does not go in says why, and waits.
+            const Result<> added =
+                agent.Add(entry(journal::Confirmed, detail, QStringLiteral("1")));
+            QCOMPARE(added.ok(), !agent.Waiting());
+            QCOMPARE(added.error().isEmpty(), added.ok());
             written.append(detail);
             if (othersWrite)
                 QVERIFY(
                     other.Add(entry(journal::Started, QString::number(i), QStringLiteral("2"))));
         }
-        for (int round = 0; round < 10 && agent.Waiting(); ++round)
-            agent.Flush();
+        for (int round = 0; round < 10 && agent.Waiting(); ++round) {
+            const Result<> flushed = agent.Flush();
+            QCOMPARE(flushed.ok(), !agent.Waiting());
+        }
         QVERIFY(!agent.Waiting());
         QVERIFY(agent.faults.isEmpty());
 

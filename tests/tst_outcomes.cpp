@@ -479,7 +479,7 @@ private slots:
             QVERIFY2(e.message().startsWith(line), qPrintable(e.message()));
         }
         // Kept aside like an unreadable grid, so that the next save loses nothing.
-        QCOMPARE(KeepUnreadableGridFile(auctiongroups::kFileName),
+        QCOMPARE(KeepUnreadableGridFile(auctiongroups::kFileName).valueOr({}),
                  auctiongroups::kFileName + ".unreadable");
         QCOMPARE(readFile(auctiongroups::kFileName + ".unreadable"), bytes);
         QVERIFY(AuctionGroups::Load().IsEmpty());

@@ -61,7 +61,7 @@ struct Rig {
     void firstRead(const QString &id, const ItemPageState &state)
     {
         stub.serve(id, ContractItemPage(state));
-        reader.watch().Track(id, at(3600), 0);
+        reader.schedule().Track(id, at(3600), 0);
         reader.turn();
     }
 };
@@ -96,8 +96,8 @@ private slots:
         QCOMPARE(heard.read.first().first, QString("110000000001"));
         QCOMPARE(heard.read.first().second, state);
         QVERIFY(heard.failed.isEmpty());
-        QCOMPARE(reader.watch().Known("110000000001")->state, state);
-        QCOMPARE(reader.watch().Decided("110000000001"), state.ended());
+        QCOMPARE(reader.schedule().Known("110000000001")->state, state);
+        QCOMPARE(reader.schedule().Decided("110000000001"), state.ended());
         QCOMPARE(stub.requests.size(), 1);
     }
 
@@ -132,12 +132,12 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(heard.failed.size(), second == 900 ? 1 : 2, 10000);
             QVERIFY2(heard.failed.last().second.startsWith(reason),
                      qPrintable(heard.failed.last().second));
-            const KnownPrice *known = reader.watch().Known("1");
+            const KnownPrice *known = reader.schedule().Known("1");
             QVERIFY(known->lastReadFailed);
             QCOMPARE(known->state, running);  // the last price stays
             QCOMPARE(known->readAt, at(0));
             QVERIFY(heard.unreadable.isEmpty());  // asked again, not news
-            QTRY_VERIFY_WITH_TIMEOUT(!reader.watch().InFlight(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!reader.schedule().InFlight(), 10000);
             clock.now = at(second + 29);
             reader.turn();
             QCOMPARE(reader.requestsSent(), second == 900 ? 2 : 3);  // not before the next turn
@@ -149,8 +149,8 @@ private slots:
         clock.now = at(960);
         reader.turn();
         QTRY_COMPARE_WITH_TIMEOUT(heard.read.size(), 2, 10000);
-        QCOMPARE(reader.watch().Known("1")->state.price, Cents(2400));
-        QVERIFY(!reader.watch().Known("1")->lastReadFailed);
+        QCOMPARE(reader.schedule().Known("1")->state.price, Cents(2400));
+        QVERIFY(!reader.schedule().Known("1")->lastReadFailed);
     }
 
     void unreadablePageToldOnce()
@@ -162,13 +162,13 @@ private slots:
         QCOMPARE(heard.failed.first().first, QString("1"));
         QCOMPARE(heard.failed.first().second,
                  QString("the item page was not understood (it shows no price)"));
-        QCOMPARE(int(reader.watch().Known("1")->state.stage), int(Stage::Unreadable));
+        QCOMPARE(int(reader.schedule().Known("1")->state.stage), int(Stage::Unreadable));
 
         // Asked again at the next turn; the same unreadable page is not told again.
         clock.now = at(30);
         reader.turn();
         QTRY_COMPARE_WITH_TIMEOUT(stub.requests.size(), 2, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!reader.watch().InFlight(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!reader.schedule().InFlight(), 10000);
         QCOMPARE(heard.failed.size(), 1);
 
         stub.serve("1", ContractItemPage({Stage::Running, 100, 1, "c***c", Reserve::None}));
@@ -189,7 +189,7 @@ private slots:
         for (const QString id : {"1", "2", "3"})
             stub.serve(id, ContractItemPage({Stage::Running, 100, 1, "c***c", Reserve::None}));
         for (const QString id : {"1", "2", "3"})
-            reader.watch().Track(id, at(3600), 0);
+            reader.schedule().Track(id, at(3600), 0);
 
         reader.turn();
         reader.turn();
@@ -221,8 +221,8 @@ private slots:
         stub.serve("2", ContractItemPage({Stage::NoBids, 0, 0, QString(), Reserve::None}));
         PriceReader reader(hostsAt(stub.base()));
         Heard heard(reader);
-        reader.watch().Track("1", SystemClock::instance().Now() + 1, 0);
-        reader.watch().Track("2", SystemClock::instance().Now() + 1, 0);
+        reader.schedule().Track("1", SystemClock::instance().Now() + 1, 0);
+        reader.schedule().Track("2", SystemClock::instance().Now() + 1, 0);
         reader.start();
         QTRY_COMPARE_WITH_TIMEOUT(heard.read.size(), 2, 10000);
         QVERIFY(stub.requests.at(1).atMs - stub.requests.at(0).atMs >= 1900.0);
@@ -246,17 +246,17 @@ private slots:
         PriceReader reader(hostsAt(site.baseUrl()));
         Heard heard(reader);
         const double now = SystemClock::instance().Now();
-        reader.watch().Track(running, now + 3600 * kOneSecond, 0);
-        reader.watch().Track(unbid, now + 2 * kOneSecond, 0);
-        reader.watch().Track(reserved, now + 2 * kOneSecond, 0);
+        reader.schedule().Track(running, now + 3600 * kOneSecond, 0);
+        reader.schedule().Track(unbid, now + 2 * kOneSecond, 0);
+        reader.schedule().Track(reserved, now + 2 * kOneSecond, 0);
         reader.start();
-        QTRY_VERIFY_WITH_TIMEOUT(reader.watch().Decided(unbid) && reader.watch().Decided(reserved),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            reader.schedule().Decided(unbid) && reader.schedule().Decided(reserved), 30000);
         QVERIFY(heard.failed.isEmpty());
-        QCOMPARE(reader.watch().Known(running)->state,
+        QCOMPARE(reader.schedule().Known(running)->state,
                  (ItemPageState{Stage::Running, 500, 1, "r***2", Reserve::None}));
-        QCOMPARE(int(reader.watch().Known(unbid)->state.stage), int(Stage::NoBids));
-        const ItemPageState below = reader.watch().Known(reserved)->state;
+        QCOMPARE(int(reader.schedule().Known(unbid)->state.stage), int(Stage::NoBids));
+        const ItemPageState below = reader.schedule().Known(reserved)->state;
         QCOMPARE(int(below.stage), int(Stage::ReserveNotMet));
         QVERIFY(below.price >= 100 && below.price <= 1800);
     }

@@ -36,18 +36,13 @@ public:
     mutable qint64 lastPid = 4000;
     bool refuse = false;
 
-    bool Start(const QString &jobFile, QString *error, qint64 *pid,
-               const QStringList &arguments) const override
+    Result<qint64> Start(const QString &jobFile, const QStringList &arguments) const override
     {
-        if (refuse) {
-            *error = QStringLiteral("refused by the test");
-            return false;
-        }
+        if (refuse)
+            return Failure(QStringLiteral("refused by the test"));
         started.append(jobFile + (arguments.contains("--rehearse") ? " rehearsal" : ""));
         running.insert(jobFile, ++lastPid);
-        if (pid)
-            *pid = lastPid;
-        return true;
+        return lastPid;
     }
     bool IsRunning(qint64, const QString &jobFile) const override
     {
@@ -613,9 +608,9 @@ private slots:
         QFile::setPermissions("kestrin", QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                              | QFileDevice::ExeOwner);
         const jobfiles::AgentStarter agents(dir.file("kestrin"));
-        QString reason;
-        qint64 pid = 0;
-        QVERIFY2(agents.Start("BID-a-1.TDL", &reason, &pid), qPrintable(reason));
+        const Result<qint64> started = agents.Start("BID-a-1.TDL");
+        QVERIFY2(started, qPrintable(started.error()));
+        const qint64 pid = started.value();
         QTRY_VERIFY(agents.IsRunning(pid, "BID-a-1.TDL"));
         QVERIFY(agents.IsRunning(0, "BID-a-1.TDL"));
         QVERIFY(!agents.IsRunning(pid, "BID-a-2.TDL"));

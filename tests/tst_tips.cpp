@@ -1,7 +1,7 @@
 #include "guisupport.h"
 #include "helplinks.h"
 #include "inifile.h"
-#include "pricewatch.h"
+#include "priceschedule.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "tipswindow.h"
@@ -77,10 +77,10 @@ private slots:
             // What the tip promises is what the price reader does.
             QVERIFY(text.contains(QStringLiteral("every %1 minutes while the auction ends within "
                                                  "a day")
-                                      .arg(pricewatch::kRegularEvery / 60)));
-            QCOMPARE(pricewatch::kRegularWithin, 24 * 3600);
+                                      .arg(priceschedule::kRegularEvery / 60)));
+            QCOMPARE(priceschedule::kRegularWithin, 24 * 3600);
             QVERIFY(text.contains(
-                QStringLiteral("one request every %1 seconds").arg(pricewatch::kSpacing)));
+                QStringLiteral("one request every %1 seconds").arg(priceschedule::kSpacing)));
         }
         for (const QString &tip : StartupTips())
             QVERIFY2(!tip.isEmpty() && tip == tip.trimmed(), qPrintable(tip));

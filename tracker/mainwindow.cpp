@@ -258,14 +258,13 @@ void TfrmMn::KeepUnreadableGrid(const FileError &error)
 {
     // The next save would write the (empty) grid over a file that may still hold the user's
     // auctions: move it aside first and say so.
-    const QString kept = KeepUnreadableGridFile(trackedauction::kGridFile);
+    const Result<QString> kept = KeepUnreadableGridFile(trackedauction::kGridFile);
     // Start-up goes on: the scheduler, the journal and the settings wait for no click.
     NoticeOnce(QStringLiteral("grid:") + error.message(),
                QStringLiteral("The tracked auctions could not be read from \"%1\": %2\n%3")
                    .arg(trackedauction::kGridFile, error.message(),
-                        !kept.isEmpty()
-                            ? QStringLiteral("The file has been kept as \"%1\".").arg(kept)
-                            : QStringLiteral("The file could not be moved aside either.")));
+                        kept ? QStringLiteral("The file has been kept as \"%1\".").arg(kept.value())
+                             : QStringLiteral("The file could not be moved aside either.")));
 }
 
 void TfrmMn::closeEvent(QCloseEvent *event)

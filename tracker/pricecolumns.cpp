@@ -30,7 +30,7 @@ QStringList PriceAndGroupCaptions()
 void TfrmMn::wireAuctionWatch()
 {
     Prices = std::make_unique<PriceReader>(SiteHosts::Load(), *m_env.clock);
-    Watch = std::make_unique<AuctionWatch>(*Auctions, Prices->watch(), *m_env.clock);
+    Watch = std::make_unique<AuctionWatch>(*Auctions, Prices->schedule(), *m_env.clock);
     Watch->userId = [this] { return edtEbId->text(); };
     Watch->notice = [this](const QString &cause, const QString &text) { NoticeOnce(cause, text); };
     Watch->alert = [this](const QString &id, const QString &note) {

@@ -117,10 +117,9 @@ void TfrmCorvaneSplsh::Timer1Timer()
             }
             m_state = StartupState::WaitForAck;
             m_agentStarted = m_env.clock->Now();
-            QString reason;
-            if (!m_env.agents->Start(jobfiles::kJobFile, &reason)) {
+            if (const Result<qint64> started = m_env.agents->Start(jobfiles::kJobFile); !started) {
                 // Without an agent no answer will ever come: count it as a failed measurement.
-                std::fprintf(stderr, "corvane: %s\n", qPrintable(reason));
+                std::fprintf(stderr, "corvane: %s\n", qPrintable(started.error()));
                 ProbeFailed();
             }
             break;

@@ -18,14 +18,10 @@ bool isOutcome(const QString &event)
 
 }  // namespace
 
-AuctionWatch::AuctionWatch(AuctionModel &auctions, PriceWatch &prices, const Clock &clock)
+AuctionWatch::AuctionWatch(AuctionModel &auctions, PriceSchedule &prices, const Clock &clock)
     : m_auctions(auctions), m_prices(prices), m_clock(clock)
 {
-    write = [](const journal::Entry &entry) {
-        QString error;
-        if (!journal::Append(journal::kFileName, entry, &error))
-            throw FileError(error);
-    };
+    write = [](const journal::Entry &entry) { return journal::Append(journal::kFileName, entry); };
 }
 
 void AuctionWatch::tell(const QString &cause, const QString &text) const
@@ -38,7 +34,7 @@ void AuctionWatch::LoadFiles()
 {
     QStringList problems;
     try {
-        m_prices.Load(pricewatch::kFileName, &problems);
+        m_prices.Load(priceschedule::kFileName, &problems);
     } catch (const FileError &e) {
         problems.append(e.message());
     }
@@ -46,31 +42,30 @@ void AuctionWatch::LoadFiles()
         tell(QStringLiteral("prices"),
              QStringLiteral("Some last known prices could not be read from \"%1\": %2\n"
                             "They are read again from the site.")
-                 .arg(pricewatch::kFileName, problems.join(QStringLiteral("; "))));
+                 .arg(priceschedule::kFileName, problems.join(QStringLiteral("; "))));
     try {
         m_groups = AuctionGroups::Load(auctiongroups::kFileName);
     } catch (const FileError &e) {
         // Saving the groups later must not write over what the user may still need.
-        const QString kept = KeepUnreadableGridFile(auctiongroups::kFileName);
+        const Result<QString> kept = KeepUnreadableGridFile(auctiongroups::kFileName);
         m_groups = AuctionGroups();
         tell(QStringLiteral("groups"),
              QStringLiteral("The groups could not be read from \"%1\": %2\n%3\nUntil the groups "
                             "are set again, their snipes run as if ungrouped.")
                  .arg(auctiongroups::kFileName, e.message(),
-                      kept.isEmpty()
-                          ? QStringLiteral("The file could not be moved aside either.")
-                          : QStringLiteral("The file has been kept as \"%1\".").arg(kept)));
+                      kept ? QStringLiteral("The file has been kept as \"%1\".").arg(kept.value())
+                           : QStringLiteral("The file could not be moved aside either.")));
     }
 }
 
 void AuctionWatch::SavePrices()
 {
     try {
-        m_prices.Save(pricewatch::kFileName);
+        m_prices.Save(priceschedule::kFileName);
     } catch (const FileError &e) {
         tell(QStringLiteral("prices-save"),
              QStringLiteral("The last known prices could not be saved to \"%1\": %2")
-                 .arg(pricewatch::kFileName, e.message()));
+                 .arg(priceschedule::kFileName, e.message()));
     }
 }
 
@@ -214,13 +209,12 @@ void AuctionWatch::StateRead(const QString &auctionId, const ItemPageState &stat
         return;
     m_outcomeWritten.insert(auctionId);
     m_prices.SetDecided(auctionId);
-    try {
-        write(outcome::OutcomeEntry(*result, m_clock.Now(), auctionId,
-                                    m_auctions.row(row).subItem(col::Amount)));
-    } catch (const FileError &e) {
-        tell(QStringLiteral("journal:") + e.message(),
+    if (const Result<> written = write(outcome::OutcomeEntry(
+            *result, m_clock.Now(), auctionId, m_auctions.row(row).subItem(col::Amount)));
+        !written) {
+        tell(QStringLiteral("journal:") + written.error(),
              QStringLiteral("How %1 ended could not be written to the journal: %2")
-                 .arg(m_auctions.row(row).shownName(), e.message()));
+                 .arg(m_auctions.row(row).shownName(), written.error()));
     }
 }
 
@@ -269,12 +263,10 @@ void AuctionWatch::groupWon(const QString &winner)
         if (callOff)
             callOff(m.id);
         if (m.state == MemberState::Waiting) {
-            try {
-                write({m_clock.Now(), m.id, amount, journal::Cancelled,
-                       auctiongroups::kCalledOffDetail});
-            } catch (const FileError &e) {
-                tell(QStringLiteral("journal:") + e.message(), e.message());
-            }
+            if (const Result<> written = write({m_clock.Now(), m.id, amount, journal::Cancelled,
+                                                auctiongroups::kCalledOffDetail});
+                !written)
+                tell(QStringLiteral("journal:") + written.error(), written.error());
         }
     }
 }
@@ -312,11 +304,10 @@ std::optional<QString> AuctionWatch::MayLaunch(const TrackedAuction &row)
     const QString amountText = row.subItem(col::Amount);
     if (m_skippedAt.value(id) != amountText) {
         m_skippedAt.insert(id, amountText);
-        try {
-            write(outcome::SkippedEntry(m_clock.Now(), id, amountText, known->state.price, amount));
-        } catch (const FileError &e) {
-            tell(QStringLiteral("journal:") + e.message(), e.message());
-        }
+        if (const Result<> written = write(
+                outcome::SkippedEntry(m_clock.Now(), id, amountText, known->state.price, amount));
+            !written)
+            tell(QStringLiteral("journal:") + written.error(), written.error());
     }
     return outcome::SkippedStatus(known->state.price, amount);
 }

@@ -6,7 +6,7 @@
 #include "auctiongroups.h"
 #include "auctionoutcome.h"
 #include "journal.h"
-#include "pricewatch.h"
+#include "priceschedule.h"
 
 #include <QHash>
 #include <QList>
@@ -28,13 +28,13 @@ constexpr int kLeastLeadSeconds = 120;
 
 class AuctionWatch {
 public:
-    AuctionWatch(AuctionModel &auctions, PriceWatch &prices, const Clock &clock);
+    AuctionWatch(AuctionModel &auctions, PriceSchedule &prices, const Clock &clock);
 
     // The user id the site masks as the high bidder.
     std::function<QString()> userId;
     // Adds a line to the journal; by default to "bids.log" in the working folder. The line comes
     // back through Journal when the journal is read.
-    std::function<void(const journal::Entry &entry)> write;
+    std::function<Result<>(const journal::Entry &entry)> write;
     // Calls off the snipe of a member whose group has been won (its amount made zero).
     std::function<void(const QString &auctionId)> callOff;
     // An outcome or a call-off has come: a waiting member may be launched now.
@@ -105,7 +105,7 @@ private:
     void rehearsalEnded(const journal::Entry &entry);
 
     AuctionModel &m_auctions;
-    PriceWatch &m_prices;
+    PriceSchedule &m_prices;
     const Clock &m_clock;
     AuctionGroups m_groups;
     double m_clockOffset = 0;

@@ -2,7 +2,9 @@
 
 #include "texthelpers.h"
 
-QString AmountRefusal(const QString &text)
+Result<> CheckAmountText(const QString &text)
 {
-    return TextIsNumber(text) ? QString() : kEnterNumericValue;
+    if (!TextIsNumber(text))
+        return Failure(kEnterNumericValue);
+    return {};
 }

@@ -2,10 +2,12 @@
 // The texts of the grid's popup menu commands. The commands themselves go through SnipeDesk,
 // which tells a running agent of a change; asking the user and showing the outcome is the
 // window's part.
+#include "result.h"
+
 #include <QString>
 
 inline const QString kSelectAnItem = QStringLiteral("You must select an item.");
 inline const QString kEnterNumericValue = QStringLiteral("You must enter a numeric value.");
 
-// The message that refuses a new amount text, empty when the text may be stored as it is.
-QString AmountRefusal(const QString &text);
+// Whether a new amount text may be stored as it is; the message that refuses it when not.
+Result<> CheckAmountText(const QString &text);

@@ -135,7 +135,7 @@ QList<GridRow> LoadGridFile(const QString &fileName)
     return GridFromBytes(ReadWholeFile(fileName));
 }
 
-QString KeepUnreadableGridFile(const QString &fileName)
+Result<QString> KeepUnreadableGridFile(const QString &fileName)
 {
     const QString base = fileName + QStringLiteral(".unreadable");
     for (int n = 1; n <= 10000; ++n) {
@@ -144,10 +144,13 @@ QString KeepUnreadableGridFile(const QString &fileName)
         if (at.exists() || at.isSymLink())
             continue;
         // QFile::rename never replaces a file; one that appeared meanwhile makes it fail.
-        if (QFile::rename(fileName, kept))
+        QFile file(fileName);
+        if (file.rename(kept))
             return kept;
         if (!QFileInfo::exists(kept))
-            return QString();
+            return Failure(QStringLiteral("\"%1\" could not be moved to \"%2\": %3")
+                               .arg(fileName, kept, file.errorString()));
     }
-    return QString();
+    return Failure(
+        QStringLiteral("\"%1\" could not be moved aside: every name is taken").arg(fileName));
 }

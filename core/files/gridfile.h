@@ -1,6 +1,7 @@
 #pragma once
 // The grid file: one line per caption and per sub-item, each behind a five-character marker,
 // closed by an end line. Knows nothing of auctions: a row is a caption and its sub-items.
+#include "result.h"
 #include "textfile.h"
 
 #include <QByteArray>
@@ -38,5 +39,5 @@ QList<GridRow> LoadGridFile(const QString &fileName);
 
 // Moves a grid file that could not be read out of the way of the next save, under a name no
 // file has: "<file>.unreadable", then "<file>.unreadable-2", "-3"... so that no kept copy is
-// ever replaced. Gives the new name, or an empty one when the file could not be moved.
-QString KeepUnreadableGridFile(const QString &fileName);
+// ever replaced. Gives the new name, or why the file could not be moved.
+Result<QString> KeepUnreadableGridFile(const QString &fileName);

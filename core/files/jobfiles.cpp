@@ -165,16 +165,14 @@ bool AgentStarter::IsRunning(qint64 pid, const QString &jobFile) const
     return false;
 }
 
-bool AgentStarter::Start(const QString &jobFile, QString *error, qint64 *pid,
-                         const QStringList &arguments) const
+Result<qint64> AgentStarter::Start(const QString &jobFile, const QStringList &arguments) const
 {
     const QString program = Program();
     if (program.isEmpty()) {
-        if (error)
-            *error = QStringLiteral(
-                         "The bid agent \"kestrin\" was not found in %1, beside %2 or on the PATH.")
-                         .arg(QDir::currentPath(), QCoreApplication::applicationDirPath());
-        return false;
+        return Failure(
+            QStringLiteral(
+                "The bid agent \"kestrin\" was not found in %1, beside %2 or on the PATH.")
+                .arg(QDir::currentPath(), QCoreApplication::applicationDirPath()));
     }
     QProcess process;
     process.setProgram(program);
@@ -184,13 +182,12 @@ bool AgentStarter::Start(const QString &jobFile, QString *error, qint64 *pid,
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    if (!process.startDetached(pid)) {
-        if (error)
-            *error = QStringLiteral("The bid agent \"%1\" could not be started: %2")
-                         .arg(program, process.errorString());
-        return false;
+    qint64 pid = 0;
+    if (!process.startDetached(&pid)) {
+        return Failure(QStringLiteral("The bid agent \"%1\" could not be started: %2")
+                           .arg(program, process.errorString()));
     }
-    return true;
+    return pid;
 }
 
 }  // namespace jobfiles

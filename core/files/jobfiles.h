@@ -1,6 +1,8 @@
 #pragma once
 // The job file that the tracker writes before it starts the agent, the acknowledgement file
 // that a time-probe run of the agent writes back, and the one way to start the agent.
+#include "result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -73,10 +75,9 @@ class AgentStarter {
 public:
     explicit AgentStarter(const QString &program = QString()) : m_program(program) {}
     virtual ~AgentStarter() = default;
-    // False with the reason in *error when it cannot be started. pid, when given, gets the
-    // agent's process id; arguments follow the job file on the command line.
-    virtual bool Start(const QString &jobFile, QString *error, qint64 *pid = nullptr,
-                       const QStringList &arguments = {}) const;
+    // The started agent's process id, or why it cannot be started; arguments follow the job
+    // file on the command line.
+    virtual Result<qint64> Start(const QString &jobFile, const QStringList &arguments = {}) const;
     // Whether an agent for that job file still runs: the process pid, or any process when pid
     // is 0, whose command line names the agent and the job file, so that a reused process id
     // never passes for it.

@@ -75,27 +75,27 @@ QList<Entry> ParseLines(const QByteArray &text)
     return entries;
 }
 
-bool Append(const QString &fileName, const Entry &entry, QString *error)
+Result<> Append(const QString &fileName, const Entry &entry)
 {
     Writer writer(fileName);
-    return writer.Add(entry, error);
+    return writer.Add(entry);
 }
 
-bool Writer::Add(const Entry &entry, QString *error)
+Result<> Writer::Add(const Entry &entry)
 {
     m_waiting.append(FormatLine(entry));
-    return Flush(error);
+    return Flush();
 }
 
-bool Writer::Flush(QString *error)
+Result<> Writer::Flush()
 {
     // In order: a line waits for the one before it.
     while (!m_waiting.isEmpty()) {
-        if (!writeLine(m_waiting.first(), error))
-            return false;
+        if (Result<> written = writeLine(m_waiting.first()); !written)
+            return written;
         m_waiting.removeFirst();
     }
-    return true;
+    return {};
 }
 
 qint64 Writer::WriteAtEnd(QFile &file, const QByteArray &bytes) const
@@ -103,17 +103,14 @@ qint64 Writer::WriteAtEnd(QFile &file, const QByteArray &bytes) const
     return file.write(bytes);
 }
 
-bool Writer::writeLine(const QByteArray &line, QString *error) const
+Result<> Writer::writeLine(const QByteArray &line) const
 {
     QFile file(m_fileName);
     // Unbuffered and appending: the line goes out in one write at the end of the file, which
     // lines of other agents cannot interleave with.
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered,
-                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return Failure(file.errorString());
     // The writers take turns, so that the last byte looked at below is never that of a line
     // another agent is still writing; the lock goes with the file's closing (or the process).
     while (::flock(file.handle(), LOCK_EX) != 0 && errno == EINTR) {
@@ -126,16 +123,13 @@ bool Writer::writeLine(const QByteArray &line, QString *error) const
         bytes.prepend(QByteArray(1, kTornMark) + '\n');
     const qint64 written = WriteAtEnd(file, bytes);
     if (written != bytes.size()) {
-        if (error) {
-            *error = written < 0 ? file.errorString()
-                                 : QStringLiteral("%1 of %2 bytes written to %3")
-                                       .arg(written)
-                                       .arg(bytes.size())
-                                       .arg(m_fileName);
-        }
-        return false;
+        return Failure(written < 0 ? file.errorString()
+                                   : QStringLiteral("%1 of %2 bytes written to %3")
+                                         .arg(written)
+                                         .arg(bytes.size())
+                                         .arg(m_fileName));
     }
-    return true;
+    return {};
 }
 
 bool IsFinal(const QString &event)

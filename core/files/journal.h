@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include "result.h"
+
 class QFile;
 
 namespace journal {
@@ -64,8 +66,8 @@ QList<Entry> ParseLines(const QByteArray &text);
 inline constexpr char kTornMark = '\x18';
 
 // Appends one line to the journal file in one write, creating the file readable by its owner
-// only. False (with the reason) when it did not go in whole; a journal must never stop a bid.
-bool Append(const QString &fileName, const Entry &entry, QString *error = nullptr);
+// only. Fails with the reason when it did not go in whole; a journal must never stop a bid.
+Result<> Append(const QString &fileName, const Entry &entry);
 
 // An agent's lines, in order: a line that did not go in whole is kept, and it and the lines after
 // it are written again at the next Add or Flush (once a second from the agent) until they do.
@@ -74,9 +76,9 @@ public:
     explicit Writer(const QString &fileName = kFileName) : m_fileName(fileName) {}
     virtual ~Writer() = default;
 
-    // Queues the line and writes every waiting line it can; true when none waits any more.
-    bool Add(const Entry &entry, QString *error = nullptr);
-    bool Flush(QString *error = nullptr);
+    // Queues the line and writes every waiting line it can; ok when none waits any more.
+    Result<> Add(const Entry &entry);
+    Result<> Flush();
     bool Waiting() const { return !m_waiting.isEmpty(); }
 
 protected:
@@ -85,7 +87,7 @@ protected:
     virtual qint64 WriteAtEnd(QFile &file, const QByteArray &bytes) const;
 
 private:
-    bool writeLine(const QByteArray &line, QString *error) const;
+    Result<> writeLine(const QByteArray &line) const;
 
     QString m_fileName;
     QList<QByteArray> m_waiting;

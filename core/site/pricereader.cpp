@@ -4,7 +4,7 @@
 #include "textfile.h"
 
 PriceReader::PriceReader(const SiteHosts &hosts, const Clock &clock, QObject *parent)
-    : QObject(parent), m_clock(clock), m_hosts(hosts), m_watch(clock)
+    : QObject(parent), m_clock(clock), m_hosts(hosts), m_schedule(clock)
 {
     m_turns.setInterval(kTurnMs);
     connect(&m_turns, &QTimer::timeout, this, &PriceReader::turn);
@@ -29,11 +29,11 @@ void PriceReader::turn()
 {
     if (m_request.isRunning())
         return;
-    const std::optional<PriceWatch::Read> read = m_watch.Next();
+    const std::optional<PriceSchedule::Read> read = m_schedule.Next();
     if (!read) {
         // Only a reader that turns by itself waits for the spacing's end; one turned by hand
         // (on a set clock) would turn for ever.
-        const double waitMs = (m_watch.MaySendAt() - m_clock.Now()) * 86400000.0;
+        const double waitMs = (m_schedule.MaySendAt() - m_clock.Now()) * 86400000.0;
         if (m_turns.isActive() && waitMs > 0 && waitMs < kTurnMs && !m_spacingEnd.isActive())
             m_spacingEnd.start(int(waitMs) + 1);
         return;
@@ -55,20 +55,20 @@ void PriceReader::requestFinished(const HttpGetResult &result)
                       .arg(result.statusCode)
                       .arg(result.reasonPhrase)
                 : QStringLiteral("the site did not answer: %1").arg(result.reasonPhrase);
-        m_watch.Failed(id, reason);
+        m_schedule.Failed(id, reason);
         emit readFailed(id, reason);
         return;
     }
     const ItemPageState state = ReadItemPage(FromNarrow(result.body));
-    m_watch.Finished(id, state);
+    m_schedule.Finished(id, state);
     if (state.stage != Stage::Unreadable) {
         emit stateRead(id, state);
         return;
     }
     if (!m_toldUnreadable.contains(id)) {
         m_toldUnreadable.insert(id);
-        const QString reason = m_watch.Known(id)
-                                   ? m_watch.Known(id)->failure
+        const QString reason = m_schedule.Known(id)
+                                   ? m_schedule.Known(id)->failure
                                    : QStringLiteral("the item page could not be read");
         emit readFailed(id, reason);
         emit pageUnreadable(id, reason);

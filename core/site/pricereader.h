@@ -1,10 +1,10 @@
 #pragma once
-// Reads the item pages that the price watch asks for, one at a time over plain HTTP on the
+// Reads the item pages that the price schedule asks for, one at a time over plain HTTP on the
 // site's item host (never through a browser), once a second looking for the next one due.
 #include "clock.h"
 #include "httpget.h"
 #include "itempage.h"
-#include "pricewatch.h"
+#include "priceschedule.h"
 #include "settings.h"
 
 #include <QObject>
@@ -17,8 +17,8 @@ public:
     explicit PriceReader(const SiteHosts &hosts, const Clock &clock = SystemClock::instance(),
                          QObject *parent = nullptr);
 
-    PriceWatch &watch() { return m_watch; }
-    const PriceWatch &watch() const { return m_watch; }
+    PriceSchedule &schedule() { return m_schedule; }
+    const PriceSchedule &schedule() const { return m_schedule; }
     void setHosts(const SiteHosts &hosts) { m_hosts = hosts; }
 
     // A turn every second from now on.
@@ -33,7 +33,7 @@ public:
     static constexpr int kRequestTimeoutMs = 10000;
 
 signals:
-    // A readable page (the watch has taken it already).
+    // A readable page (the schedule has taken it already).
     void stateRead(const QString &id, const ItemPageState &state);
     // A read that failed; an unreadable page is told only the first time for each auction.
     void readFailed(const QString &id, const QString &reason);
@@ -45,7 +45,7 @@ private:
 
     const Clock &m_clock;
     SiteHosts m_hosts;
-    PriceWatch m_watch;
+    PriceSchedule m_schedule;
     HttpGetRequest m_request;
     QTimer m_turns;
     // A turn at the very moment the spacing ends, so that due reads go every 2 s, not every 3.

@@ -97,10 +97,10 @@ void SnipeDesk::writeRecord()
 void SnipeDesk::write(const journal::Entry &entry)
 {
     m_auctions.applyJournal({entry});
-    QString error;
-    if (!journal::Append(journal::kFileName, entry, &error) && notice)
-        notice(QStringLiteral("journal:") + error,
-               QStringLiteral("The bid journal could not be written: %1").arg(error));
+    const Result<> written = journal::Append(journal::kFileName, entry);
+    if (!written && notice)
+        notice(QStringLiteral("journal:") + written.error(),
+               QStringLiteral("The bid journal could not be written: %1").arg(written.error()));
 }
 
 void SnipeDesk::SaveGrid()
@@ -186,13 +186,13 @@ bool SnipeDesk::launch(int row, const QString &bidMomentText, bool rehearsal, QS
     step(LaunchStep::JobFileWritten, id);
     const QStringList arguments =
         rehearsal ? QStringList{QStringLiteral("--rehearse")} : QStringList();
-    qint64 pid = 0;
-    QString why;
-    if (!m_agents.Start(entry.jobFile, &why, &pid, arguments)) {
+    const Result<qint64> started = m_agents.Start(entry.jobFile, arguments);
+    if (!started) {
         QFile::remove(entry.jobFile);  // it holds the password, and nobody will read it
         forget();
-        return failed(why);
+        return failed(started.error());
     }
+    const qint64 pid = started.value();
     step(LaunchStep::AgentStarted, id);
     m_ledger.SetPid(entry.jobFile, pid);
     try {
@@ -439,9 +439,8 @@ QStringList SnipeDesk::ChangeAmount(int row, const QString &text)
     const TrackedAuction &auction = m_auctions.row(row);
     if (text == auction.subItem(col::Amount))
         return {};  // Cancel, or the same amount: nothing to tell anybody
-    const QString refusal = AmountRefusal(text);
-    if (!refusal.isEmpty())
-        return {refusal};
+    if (const Result<> checked = CheckAmountText(text); !checked)
+        return {checked.error()};
     const QString id = auction.auctionId();
     double bid = 0;
     const bool bidKnown = auction.bidMoment(&bid);

@@ -4,7 +4,7 @@
 // kept across a restart.
 #include "datetime.h"
 #include "errors.h"
-#include "pricewatch.h"
+#include "priceschedule.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -52,13 +52,13 @@ QString shown(const QList<Sent> &sent)
 
 // Runs the watch second by second, answering every read at once: a failure at the seconds
 // listed, the result from resultFrom on (never when negative), the running price otherwise.
-QList<Sent> timeline(PriceWatch &watch, ManualClock &clock, const QString &id, int from, int to,
+QList<Sent> timeline(PriceSchedule &watch, ManualClock &clock, const QString &id, int from, int to,
                      int resultFrom, const QList<int> &failAt = {})
 {
     QList<Sent> sent;
     for (int second = from; second <= to; ++second) {
         clock.now = at(second);
-        const std::optional<PriceWatch::Read> read = watch.Next();
+        const std::optional<PriceSchedule::Read> read = watch.Next();
         if (!read)
             continue;
         [&] { QCOMPARE(read->id, id); }();
@@ -77,7 +77,7 @@ QList<Sent> timeline(PriceWatch &watch, ManualClock &clock, const QString &id, i
 
 Q_DECLARE_METATYPE(QList<Sent>)
 
-class TestPriceWatch : public QObject {
+class TestPriceSchedule : public QObject {
     Q_OBJECT
 private slots:
     void schedule_data()
@@ -141,7 +141,7 @@ private slots:
         QFETCH(QList<int>, failAt);
         QFETCH(QList<Sent>, expected);
         ManualClock clock(at(0));
-        PriceWatch watch(clock);
+        PriceSchedule watch(clock);
         watch.Track("1", at(end), launch ? at(launch) : 0);
         const QList<Sent> sent = timeline(watch, clock, "1", 0, until, resultFrom, failAt);
         QCOMPARE(shown(sent), shown(expected));
@@ -152,7 +152,7 @@ private slots:
     void decidedAuctionsAreNotRead()
     {
         ManualClock clock(at(0));
-        PriceWatch watch(clock);
+        PriceSchedule watch(clock);
         watch.Track("decided", at(600), at(200));
         watch.Track("open", at(600), 0);
         watch.SetDecided("decided");
@@ -164,7 +164,7 @@ private slots:
     void outcomeGivenUp()
     {
         ManualClock clock(at(0));
-        PriceWatch watch(clock);
+        PriceSchedule watch(clock);
         watch.Track("1", at(100), 0);
         timeline(watch, clock, "1", 0, 225, -1);
         QVERIFY(!watch.OutcomeGivenUp("1"));
@@ -180,7 +180,7 @@ private slots:
     void unreadablePageChangesNothing()
     {
         ManualClock clock(at(0));
-        PriceWatch watch(clock);
+        PriceSchedule watch(clock);
         watch.Track("1", at(3600), 0);
         QVERIFY(watch.Next());
         watch.Finished("1", runningAt(2350));
@@ -226,7 +226,7 @@ private slots:
         QFETCH(qint64, kept);
         QFETCH(QString, currency);
         ManualClock clock(at(0));
-        PriceWatch watch(clock);
+        PriceSchedule watch(clock);
         watch.Track("1", at(100), 0);
         QVERIFY(watch.Next());
         watch.Finished("1", {Stage::Running, 500, 0, QString(), Reserve::None, "GBP"});
@@ -256,7 +256,7 @@ private slots:
         QFETCH(int, answerAfterMs);
         QFETCH(QList<int>, sentAtMs);
         ManualClock clock(at(0));
-        PriceWatch watch(clock);
+        PriceSchedule watch(clock);
         for (int i = 0; i < 10; ++i)
             watch.Track(QString::number(i), at(3600 + i), 0);
         QList<int> sent;
@@ -267,7 +267,7 @@ private slots:
             if (!inFlight.isEmpty() && ms >= answerAt) {
                 watch.Finished(std::exchange(inFlight, QString()), runningAt(100));
             }
-            const std::optional<PriceWatch::Read> read = watch.Next();
+            const std::optional<PriceSchedule::Read> read = watch.Next();
             if (!read)
                 continue;
             QVERIFY2(inFlight.isEmpty(), "a second request while one is in flight");
@@ -286,13 +286,13 @@ private slots:
     void priorities()
     {
         ManualClock clock(at(0));
-        PriceWatch watch(clock);
+        PriceSchedule watch(clock);
         watch.Track("regular", at(3600), 0);
         watch.Track("outcome", at(895), 0);
         watch.Track("launch", at(3000), at(960));
         for (int second : {0, 2, 4}) {
             clock.now = at(second);
-            const std::optional<PriceWatch::Read> read = watch.Next();
+            const std::optional<PriceSchedule::Read> read = watch.Next();
             QVERIFY(read);
             QCOMPARE(int(read->reason), int(ReadReason::New));
             watch.Finished(read->id, runningAt(500));
@@ -302,7 +302,7 @@ private slots:
         QStringList order;
         for (int second = 904; second <= 911; ++second) {
             clock.now = at(second);
-            if (const std::optional<PriceWatch::Read> read = watch.Next()) {
+            if (const std::optional<PriceSchedule::Read> read = watch.Next()) {
                 order.append(QStringLiteral("%1 %2").arg(second).arg(read->id));
                 watch.Finished(read->id, runningAt(600));
             }
@@ -319,7 +319,7 @@ private slots:
         TempWorkDir dir;
         ManualClock clock(at(0));
         {
-            PriceWatch watch(clock);
+            PriceSchedule watch(clock);
             watch.Track("running", at(3600), 0);
             watch.Track("sold", at(100), 0);
             watch.Track("never read", at(3600), 0);
@@ -342,7 +342,7 @@ private slots:
             watch.Finished("dollars", kDollars);
             watch.Save();
         }
-        const QList<QByteArray> lines = SplitLines(readFile(pricewatch::kFileName));
+        const QList<QByteArray> lines = SplitLines(readFile(priceschedule::kFileName));
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines.at(0), QByteArray("running\trunning\t23.50\t3\ta***e\t")
                                   + MomentText(at(0)).toUtf8() + "\t");
@@ -351,10 +351,10 @@ private slots:
                                   + MomentText(at(114)).toUtf8() + "\tUS $");
 
         clock.now = at(200);
-        PriceWatch watch(clock);
+        PriceSchedule watch(clock);
         QStringList problems;
         watch.Track("running", at(3600), 0);  // watched before the load and after it
-        watch.Load(pricewatch::kFileName, &problems);
+        watch.Load(priceschedule::kFileName, &problems);
         watch.Track("sold", at(100), 0);
         watch.Track("never read", at(3600), 0);
         watch.Track("dollars", at(3600), 0);
@@ -378,7 +378,7 @@ private slots:
     void loadPassesOverBadLines()
     {
         ManualClock clock(at(0));
-        PriceWatch watch(clock);
+        PriceSchedule watch(clock);
         const QByteArray moment = MomentText(at(-60)).toUtf8();
         QStringList problems;
         // "@" stands for the moment of the read.
@@ -414,15 +414,15 @@ private slots:
     {
         TempWorkDir dir;
         ManualClock clock(at(0));
-        PriceWatch watch(clock);
+        PriceSchedule watch(clock);
         QStringList problems;
         watch.Load("missing.txt", &problems);  // nothing read yet is no error
         QVERIFY(problems.isEmpty());
-        QVERIFY(QDir().mkdir(pricewatch::kFileName));
-        QVERIFY_THROWS_EXCEPTION(FileError, watch.Load(pricewatch::kFileName, &problems));
+        QVERIFY(QDir().mkdir(priceschedule::kFileName));
+        QVERIFY_THROWS_EXCEPTION(FileError, watch.Load(priceschedule::kFileName, &problems));
         QVERIFY_THROWS_EXCEPTION(FileError, watch.Save());
     }
 };
 
-QTEST_GUILESS_MAIN(TestPriceWatch)
-#include "tst_pricewatch.moc"
+QTEST_GUILESS_MAIN(TestPriceSchedule)
+#include "tst_priceschedule.moc"

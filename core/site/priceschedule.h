@@ -25,7 +25,7 @@ struct KnownPrice {
     QString failure;  // why the last read failed
 };
 
-namespace pricewatch {
+namespace priceschedule {
 inline const QString kFileName = QStringLiteral("prices.txt");
 // In seconds.
 constexpr int kRegularEvery = 15 * 60;
@@ -37,21 +37,19 @@ constexpr int kOutcomeFor = 120;
 constexpr int kRetryAfter = 30;        // a failed first or regular read
 constexpr int kLaunchRetryAfter = 10;  // a failed launch read: its window is one minute
 constexpr int kSpacing = 2;            // between two requests to the site
-}  // namespace pricewatch
+}  // namespace priceschedule
 
-class PriceWatch {
+class PriceSchedule {
 public:
-    explicit PriceWatch(const Clock &clock);
+    explicit PriceSchedule(const Clock &clock);
 
-    // Watches an auction, or takes its new moments: end and launch are local moments; launch
-    // is 0 when no snipe of it is waiting to be launched. A new launch moment asks for a new
+    // Plans the reads of an auction, or takes its new moments: end and launch are local moments;
+    // launch is 0 when no snipe of it is waiting to be launched. A new launch moment asks for a new
     // launch read.
     void Track(const QString &id, double end, double launch);
     void Untrack(const QString &id);
     // Its outcome is known elsewhere: nothing more is read for it.
     void SetDecided(const QString &id);
-    bool IsTracked(const QString &id) const { return m_index.contains(id); }
-    int Count() const { return int(m_watched.size()); }
 
     struct Read {
         QString id;
@@ -69,7 +67,7 @@ public:
     // The first moment at which the spacing lets another request go.
     double MaySendAt() const;
 
-    // Null for an auction not watched.
+    // Null for an auction whose reads are not planned.
     const KnownPrice *Known(const QString &id) const;
     // Whether the read in the minute before the launch has brought a price.
     bool LaunchReadDone(const QString &id) const;
@@ -77,14 +75,14 @@ public:
     bool OutcomeGivenUp(const QString &id) const;
     bool Decided(const QString &id) const;
 
-    // The last known prices of the watched auctions, one line each: id, stage, price, bids
+    // The last known prices of the planned auctions, one line each: id, stage, price, bids
     // (empty when the page gave none), high bidder, time of the read, currency, separated by
     // tabs. Save writes the file whole and raises
     // FileError; Load raises FileError when the file exists but cannot be read, and passes
     // over the lines it cannot read, naming each in problems. Prices loaded for an auction
-    // not yet watched wait for its Track.
+    // not yet planned wait for its Track.
     QByteArray SaveBytes() const;
-    void Save(const QString &fileName = pricewatch::kFileName) const;
+    void Save(const QString &fileName = priceschedule::kFileName) const;
     void LoadBytes(const QByteArray &bytes, QStringList *problems);
     void Load(const QString &fileName, QStringList *problems);
 

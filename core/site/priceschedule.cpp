@@ -1,4 +1,4 @@
-#include "pricewatch.h"
+#include "priceschedule.h"
 
 #include "datetime.h"
 #include "errors.h"
@@ -6,7 +6,7 @@
 
 #include <QFileInfo>
 
-using namespace pricewatch;
+using namespace priceschedule;
 
 namespace {
 
@@ -30,21 +30,21 @@ QString oneField(QString text)
 
 }  // namespace
 
-PriceWatch::PriceWatch(const Clock &clock) : m_clock(clock) {}
+PriceSchedule::PriceSchedule(const Clock &clock) : m_clock(clock) {}
 
-PriceWatch::Watched *PriceWatch::find(const QString &id)
+PriceSchedule::Watched *PriceSchedule::find(const QString &id)
 {
     const auto it = m_index.constFind(id);
     return it == m_index.cend() ? nullptr : &m_watched[*it];
 }
 
-const PriceWatch::Watched *PriceWatch::find(const QString &id) const
+const PriceSchedule::Watched *PriceSchedule::find(const QString &id) const
 {
     const auto it = m_index.constFind(id);
     return it == m_index.cend() ? nullptr : &m_watched.at(*it);
 }
 
-void PriceWatch::adopt(Watched &w, const KnownPrice &known, double now)
+void PriceSchedule::adopt(Watched &w, const KnownPrice &known, double now)
 {
     w.known = known;
     w.everRead = true;
@@ -54,7 +54,7 @@ void PriceWatch::adopt(Watched &w, const KnownPrice &known, double now)
     w.decided = known.state.ended();
 }
 
-void PriceWatch::Track(const QString &id, double end, double launch)
+void PriceSchedule::Track(const QString &id, double end, double launch)
 {
     if (Watched *w = find(id)) {
         if (launch != w->launch)
@@ -78,7 +78,7 @@ void PriceWatch::Track(const QString &id, double end, double launch)
     m_watched.append(w);
 }
 
-void PriceWatch::Untrack(const QString &id)
+void PriceSchedule::Untrack(const QString &id)
 {
     const auto it = m_index.constFind(id);
     if (it == m_index.cend())
@@ -89,13 +89,13 @@ void PriceWatch::Untrack(const QString &id)
         m_index.insert(m_watched.at(i).id, i);
 }
 
-void PriceWatch::SetDecided(const QString &id)
+void PriceSchedule::SetDecided(const QString &id)
 {
     if (Watched *w = find(id))
         w->decided = true;
 }
 
-std::optional<PriceWatch::Due> PriceWatch::due(Watched &w, double now)
+std::optional<PriceSchedule::Due> PriceSchedule::due(Watched &w, double now)
 {
     if (w.decided || w.outcomeGivenUp)
         return std::nullopt;
@@ -124,7 +124,7 @@ std::optional<PriceWatch::Due> PriceWatch::due(Watched &w, double now)
     return std::nullopt;
 }
 
-std::optional<PriceWatch::Read> PriceWatch::Next()
+std::optional<PriceSchedule::Read> PriceSchedule::Next()
 {
     if (!m_inFlight.isEmpty())
         return std::nullopt;
@@ -153,12 +153,12 @@ std::optional<PriceWatch::Read> PriceWatch::Next()
     return Read{best->id, bestDue.reason};
 }
 
-double PriceWatch::MaySendAt() const
+double PriceSchedule::MaySendAt() const
 {
     return m_hasSent ? m_lastSent + seconds(kSpacing) - kSlack : 0;
 }
 
-void PriceWatch::Finished(const QString &id, const ItemPageState &state)
+void PriceSchedule::Finished(const QString &id, const ItemPageState &state)
 {
     if (state.stage == Stage::Unreadable) {
         Failed(id, QStringLiteral("the item page was not understood (%1)").arg(state.problem));
@@ -188,7 +188,7 @@ void PriceWatch::Finished(const QString &id, const ItemPageState &state)
         w->decided = true;
 }
 
-void PriceWatch::Failed(const QString &id, const QString &reason)
+void PriceSchedule::Failed(const QString &id, const QString &reason)
 {
     if (id == m_inFlight)
         m_inFlight.clear();
@@ -198,31 +198,31 @@ void PriceWatch::Failed(const QString &id, const QString &reason)
     }
 }
 
-const KnownPrice *PriceWatch::Known(const QString &id) const
+const KnownPrice *PriceSchedule::Known(const QString &id) const
 {
     const Watched *w = find(id);
     return w ? &w->known : nullptr;
 }
 
-bool PriceWatch::LaunchReadDone(const QString &id) const
+bool PriceSchedule::LaunchReadDone(const QString &id) const
 {
     const Watched *w = find(id);
     return w && w->launchReadDone;
 }
 
-bool PriceWatch::OutcomeGivenUp(const QString &id) const
+bool PriceSchedule::OutcomeGivenUp(const QString &id) const
 {
     const Watched *w = find(id);
     return w && w->outcomeGivenUp;
 }
 
-bool PriceWatch::Decided(const QString &id) const
+bool PriceSchedule::Decided(const QString &id) const
 {
     const Watched *w = find(id);
     return w && w->decided;
 }
 
-QByteArray PriceWatch::SaveBytes() const
+QByteArray PriceSchedule::SaveBytes() const
 {
     QList<QByteArray> lines;
     for (const Watched &w : m_watched) {
@@ -239,12 +239,12 @@ QByteArray PriceWatch::SaveBytes() const
     return JoinLines(lines, true);
 }
 
-void PriceWatch::Save(const QString &fileName) const
+void PriceSchedule::Save(const QString &fileName) const
 {
     WriteWholeFile(fileName, SaveBytes());
 }
 
-void PriceWatch::LoadBytes(const QByteArray &bytes, QStringList *problems)
+void PriceSchedule::LoadBytes(const QByteArray &bytes, QStringList *problems)
 {
     const double now = m_clock.Now();
     int number = 0;
@@ -281,7 +281,7 @@ void PriceWatch::LoadBytes(const QByteArray &bytes, QStringList *problems)
     }
 }
 
-void PriceWatch::Load(const QString &fileName, QStringList *problems)
+void PriceSchedule::Load(const QString &fileName, QStringList *problems)
 {
     if (!QFileInfo::exists(fileName))
         return;  // nothing read yet
