@@ -142,6 +142,17 @@ private slots:
         d.echo();
         QCOMPARE(d.status("A"), status);
         QCOMPARE(d.prices.Decided("A"), !line.isEmpty());
+        // Deleted and brought back by an undo, then read again: nothing more is written, and
+        // the row shows its outcome.
+        const TrackedAuction row = d.model.row(0);
+        d.model.removeAuction(0);
+        d.watch.Sync(0);
+        d.model.insertAuction(0, row);
+        d.watch.Sync(0);
+        d.watch.StateRead("A", page);
+        QCOMPARE(d.written.size(), 0);
+        QCOMPARE(d.status("A"), status);
+        QCOMPARE(d.prices.Decided("A"), !line.isEmpty());
     }
 
     void hopelessSnipeSkippedUntilRaised_data()
@@ -183,6 +194,23 @@ private slots:
         d.model.setSubItem(0, col::Amount, "99.00");
         QVERIFY(!d.watch.MayLaunch(d.model.row(0)));
         QVERIFY(d.written.isEmpty());
+    }
+
+    // A snipe that failed stands out like an outcome; a rehearsal's failure is not the snipe's,
+    // and a new start of the agent takes the shade away.
+    void failedSnipeIsShaded()
+    {
+        TempWorkDir dir;
+        Desk d;
+        d.add("A", 600);
+        d.add("B", 600);
+        d.line("A", journal::Started);
+        d.line("A", journal::SignInRefused, "3 sign-ins not accepted");
+        d.line("B", journal::Failed, "rehearsal: no sign-in form");
+        QCOMPARE(d.watch.ShadeOf("A"), AuctionWatch::Shade::Failed);
+        QCOMPARE(d.watch.ShadeOf("B"), AuctionWatch::Shade::None);
+        d.line("A", journal::Started);
+        QCOMPARE(d.watch.ShadeOf("A"), AuctionWatch::Shade::None);
     }
 
     void groupMembersWaitAndAreCalledOff()

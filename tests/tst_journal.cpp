@@ -415,9 +415,46 @@ private slots:
         model.setRows({AuctionRow("7", kMoment).amount("5").launched("yes")});
         model.applyJournal({entry(journal::Failed, "the bid page did not load", "7")});
         QVERIFY(model.statusText(0).startsWith(QStringLiteral("failed")));
-        model.noteLaunch("7", "BID-7-2.TDL");
-        QCOMPARE(model.latestEntry("7"), nullptr);
+        model.ledger().Launched(AgentLaunch{"BID-7-2.TDL", 0, false, {}, {}, "7", kMoment});
+        QVERIFY(!model.ledger().Of("7").latest);
         QVERIFY(!model.statusText(0).startsWith(QStringLiteral("failed")));
+    }
+
+    // Which lines and notes the desktop hears of, and as which kind (each kind once per
+    // auction).
+    void news_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("bid sent") << journal::Confirmed << "5" << "2.000" << journal::Confirmed;
+        QTest::newRow("failed") << journal::Failed << "5" << "x" << journal::Failed;
+        QTest::newRow("refused") << journal::SignInRefused << "5" << "x"
+                                 << journal::SignInRefused;
+        QTest::newRow("won") << journal::Won << "5" << "4.00" << "outcome";
+        QTest::newRow("lost") << journal::Lost << "5" << "9.00 r***2" << "outcome";
+        QTest::newRow("not sold") << journal::Unsold << "5" << "no bids" << "outcome";
+        QTest::newRow("lost, only tracked") << journal::Lost << "0.00" << "9.00 r***2" << "";
+        QTest::newRow("a rehearsal's failure") << journal::Failed << "5" << "rehearsal: x" << "";
+        QTest::newRow("signed in") << journal::SignedIn << "5" << "" << "";
+        QTest::newRow("restarted") << journal::Restarted << "5" << "BID-7-2.TDL" << "";
+    }
+    void news()
+    {
+        QFETCH(QString, event);
+        QFETCH(QString, amount);
+        QFETCH(QString, detail);
+        QFETCH(QString, kind);
+        QCOMPARE(NewsOfEntry(journal::Entry{kMoment, "7", amount, event, detail}), kind);
+    }
+    void newsOfNotes()
+    {
+        QCOMPARE(NewsOfNote("outbid before the snipe: price 36.00, your maximum 30.00"),
+                 QStringLiteral("outbid before the snipe"));
+        QCOMPARE(NewsOfNote("outbid before the snipe: price 37.00, your maximum 30.00"),
+                 QStringLiteral("outbid before the snipe"));
+        QCOMPARE(NewsOfNote("waiting for the outcome of Desk lamp"), QString());
     }
 
     // The status tells the current snipe's news: journal lines and grid changes in, status
@@ -484,6 +521,38 @@ private slots:
         QTest::newRow("news after the new amount stands after a restart")
             << QStringList{"amount 30", "real started BID-7-1.TDL", "real signed-in", "restart"}
             << "signed in";
+        QTest::newRow("an agent gone says so at once")
+            << QStringList{"launch", "real started BID-7-1.TDL", "real signed-in", "gone"}
+            << "the agent ended without bidding";
+        QTest::newRow("an agent gone after its bid went out, before the answer")
+            << QStringList{"launch", "real started BID-7-1.TDL", "real confirmed 5.000", "gone"}
+            << "the agent ended before the site answered the bid";
+        QTest::newRow("an agent gone after the site answered the bid")
+            << QStringList{"launch", "real started BID-7-1.TDL", "real confirmed 5.000",
+                           "real answered Bid confirmed", "gone"}
+            << "site answered \"Bid confirmed\"";
+        QTest::newRow("the site away") << QStringList{"launch", "real started BID-7-1.TDL",
+                                                      "real unreachable connection refused"}
+                                       << "site unreachable (connection refused); asking again";
+        QTest::newRow("the site back")
+            << QStringList{"launch", "real unreachable connection refused", "real reachable after 8 s"}
+            << "site reachable again";
+        QTest::newRow("a confirmation without the site's answer")
+            << QStringList{"launch", "real confirmed 5.000", "real confirm-failed 503 Service Unavailable"}
+            << "bid not taken (503 Service Unavailable); sending it again";
+        QTest::newRow("a refused sign-in, then a new password")
+            << QStringList{"launch", "real sign-in-refused 3 sign-ins not accepted", "gone",
+                           "password"}
+            << "waiting";
+        QTest::newRow("an outbid answer says so first")
+            << QStringList{"launch", "real confirmed 1.000",
+                           "real answered Bid confirmed - you have been outbid"}
+            << "outbid: another bidder's maximum is higher";
+        QTest::newRow("an outcome stays through a new password")
+            << QStringList{"real won 12.50", "password"} << "won at 12.50";
+        QTest::newRow("an outcome stays through delete and undo")
+            << QStringList{"real lost 31.00 r***2", "delete", "add"}
+            << "lost: went for 31.00, your maximum 25.00";
     }
     void statusRules()
     {
@@ -522,9 +591,11 @@ private slots:
                 journalLines.append(journal::Entry{at, id, "25", words[1], detail});
                 model->applyJournal({journalLines.last()});
             } else if (words[0] == "rehearse") {
-                model->noteRehearsal(id, "R-7.TDL");
+                model->ledger().Launched(AgentLaunch{"R-7.TDL", 0, true, {}, {}, id, at});
             } else if (words[0] == "launch") {
-                model->noteLaunch(id, "BID-7-1.TDL");
+                model->ledger().Launched(AgentLaunch{"BID-7-1.TDL", 0, false, {}, {}, id, at});
+            } else if (words[0] == "gone") {
+                model->ledger().Ended("BID-7-1.TDL");
             } else if (words[0] == "amount") {
                 model->setSubItem(0, col::Amount, words[1]);
             } else if (words[0] == "password") {

@@ -1582,18 +1582,35 @@ private slots:
             QStringLiteral(
                 "snipe at risk: Desk lamp, its bid page has not loaded a minute before the bid"));
 
-        // The agents end (killed) without sending the bid.
+        // The agents end (killed) without sending the bid, 89 s before the end: each is started
+        // again.
         QTRY_COMPARE(processesIn(dir.path(), "sleep").size(), 2);
         killProcessesIn(dir.path(), "sleep");
-        QTRY_VERIFY_WITH_TIMEOUT((w.CheckSnipesAtRisk(), env.notifications.shown.size() == 4),
+        const auto journalHas = [](const QString &event) {
+            int n = 0;
+            for (const journal::Entry &e : journal::ParseLines(readFile(journal::kFileName)))
+                n += e.event == event;
+            return n;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((w.CheckSnipesAtRisk(), journalHas(journal::Restarted) == 2),
                                  10000);
-        // Too late to start them again: told, with the words of the status column.
-        QStringList ended = env.notifications.shown.mid(2);
+        QCOMPARE(w.Auctions->statusText(0), QStringLiteral("agent started again; 1 m 29 s left"));
+        QTRY_COMPARE(processesIn(dir.path(), "sleep").size(), 2);
+        // Ended again 15 s before the end: too late to start them again. Told once, on the
+        // desktop with the words of the status column.
+        env.clock.now = kNow + 315 * kOneSecond;
+        killProcessesIn(dir.path(), "sleep");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (w.CheckSnipesAtRisk(), w.ReadJournal(), journalHas(journal::Failed) == 2), 10000);
+        w.CheckSnipesAtRisk();
+        w.ReadJournal();
+        const QString late = "failed: the agent ended without bidding, 15 s before the end: too "
+                             "late to start it again";
+        QStringList ended = env.notifications.shown.filter("failed");
         ended.sort();
-        QCOMPARE(ended, (QStringList{"Desk lamp: failed: the agent ended without bidding|Auction 1",
-                                     "item 2: failed: the agent ended without bidding|Auction 2"}));
-        QCOMPARE(w.Auctions->statusText(0),
-                 QStringLiteral("failed: the agent ended without bidding"));
+        QCOMPARE(ended, (QStringList{"Desk lamp: " + late + "|Auction 1, bid amount 5",
+                                     "item 2: " + late + "|Auction 2, bid amount 6"}));
+        QCOMPARE(w.Auctions->statusText(0), late);
         QVERIFY(!QFile::exists("BID-1-1.TDL"));
     }
 

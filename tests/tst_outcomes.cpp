@@ -128,6 +128,13 @@ private slots:
         // An amount that is not money is shown as the row holds it.
         QCOMPARE(outcome::StatusOfEntry({kMoment, "1", " lots ", journal::Lost, "31.00 r***2"}),
                  QString("lost: went for 31.00, your maximum lots"));
+        // A row only tracked (amount 0) neither won nor lost: the auction ended.
+        QCOMPARE(outcome::StatusOfEntry({kMoment, "1", "0.00", journal::Lost, "12.50 r***2"}),
+                 QString("ended: went for 12.50"));
+        QCOMPARE(outcome::StatusOfEntry({kMoment, "1", "0.00", journal::Won, "12.50"}),
+                 QString("ended: went for 12.50"));
+        QCOMPARE(outcome::StatusOfEntry({kMoment, "1", "0", journal::Unsold, "no bids"}),
+                 QString("not sold: no bids"));
     }
 
     void skip_data()

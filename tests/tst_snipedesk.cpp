@@ -4,6 +4,7 @@
 #include "auctionmodel.h"
 #include "datetime.h"
 #include "deleteundo.h"
+#include "errors.h"
 #include "gridfile.h"
 #include "jobfiles.h"
 #include "journal.h"
@@ -117,12 +118,12 @@ GridRow due(const QString &id, double bidIn, const QString &amount = "12.00",
 }
 
 // What an agent writes to the journal, given to the desk as the tracker's reading would.
-void agentSays(SnipeDesk &desk, const ManualClock &clock, const QString &id, const QString &event,
-               const QString &detail = QString())
+void agentSays(AuctionModel &auctions, const ManualClock &clock, const QString &id,
+               const QString &event, const QString &detail = QString())
 {
     const journal::Entry entry{clock.now, id, "12.00", event, detail};
     QVERIFY(journal::Append(journal::kFileName, entry));
-    desk.Journal({entry});
+    auctions.applyJournal({entry});
 }
 
 int journalCount(const QString &event, const QString &id)
@@ -185,7 +186,7 @@ private slots:
         Run second(clock, agents);
         second.desk->Adopt();
         second.desk->Tick(0);
-        second.desk->Watch();
+        second.desk->CheckAgents();
         for (const QString id : {"a", "b", "c"}) {
             QCOMPARE(agents.startsFor(id), 1);
             QVERIFY2(!agents.runningFor(id).isEmpty(), qPrintable(id));
@@ -203,46 +204,59 @@ private slots:
         QVERIFY(second.notices.isEmpty());
     }
 
-    // An agent that is gone without an outcome: started again while 90 s remain, otherwise
-    // reported; one still running is watched as the tracker's own. Found at start-up, or
-    // while the tracker runs.
+    // An agent that is gone while its snipe can still win: started again while the margin
+    // to the end remains, otherwise "failed" is written with the reason; one still running is
+    // looked after as the tracker's own. Found at start-up, or while the tracker runs.
     void lostAgent_data()
     {
         QTest::addColumn<bool>("atStartUp");
         QTest::addColumn<bool>("stillRunning");
-        QTest::addColumn<int>("secondsLeft");
-        QTest::addColumn<QString>("lastEvent");
+        QTest::addColumn<int>("secondsToEnd");
+        QTest::addColumn<QStringList>("lastEvents");
         QTest::addColumn<int>("starts");  // agents started for it after the loss
-        QTest::addColumn<QString>("alert");
-        const QString failed = "a: failed: the agent ended without bidding";
+        QTest::addColumn<QString>("failed");  // the "failed" line's detail; empty: none
+        const QString late = "the agent ended without bidding, %1 s before the end: too late "
+                             "to start it again";
+        const QStringList signedIn{journal::SignedIn};
         for (const bool atStartUp : {true, false}) {
             const char *when = atStartUp ? "restart: " : "running: ";
             QTest::addRow("%sagent still running", when)
-                << atStartUp << true << 120 << journal::SignedIn << 0 << QString();
-            QTest::addRow("%sgone with 2 min left", when)
-                << atStartUp << false << 120 << journal::SignedIn << 1 << QString();
-            QTest::addRow("%sgone with 30 s left", when)
-                << atStartUp << false << 30 << journal::PageLoaded << 0 << failed;
-            QTest::addRow("%sgone after its bid", when)
-                << atStartUp << false << 120 << journal::Confirmed << 0 << QString();
+                << atStartUp << true << 150 << signedIn << 0 << QString();
+            for (const int left : {150, 85, 55, 25, 21, 20})
+                QTest::addRow("%sgone with %d s to the end", when, left)
+                    << atStartUp << false << left << QStringList{journal::PageLoaded} << 1
+                    << QString();
+            for (const int left : {19, 10})
+                QTest::addRow("%sgone with %d s to the end", when, left)
+                    << atStartUp << false << left << QStringList{journal::PageLoaded} << 0
+                    << late.arg(left);
+            QTest::addRow("%sgone after its bid went out, before the answer", when)
+                << atStartUp << false << 55 << QStringList{journal::Confirmed} << 1 << QString();
+            QTest::addRow("%sgone after a confirmation the site did not answer", when)
+                << atStartUp << false << 55
+                << QStringList{journal::Confirmed, journal::ConfirmFailed} << 1 << QString();
+            QTest::addRow("%sgone after the site answered its bid", when)
+                << atStartUp << false << 55 << QStringList{journal::Confirmed, journal::Answered}
+                << 0 << QString();
             QTest::addRow("%sgone after a cancel", when)
-                << atStartUp << false << 120 << journal::Cancelled << 0 << QString();
+                << atStartUp << false << 120 << QStringList{journal::Cancelled} << 0 << QString();
             QTest::addRow("%sgone after a refused sign-in", when)
-                << atStartUp << false << 120 << journal::SignInRefused << 0 << QString();
+                << atStartUp << false << 120 << QStringList{journal::SignInRefused} << 0
+                << QString();
         }
     }
     void lostAgent()
     {
         QFETCH(bool, atStartUp);
         QFETCH(bool, stillRunning);
-        QFETCH(int, secondsLeft);
-        QFETCH(QString, lastEvent);
+        QFETCH(int, secondsToEnd);
+        QFETCH(QStringList, lastEvents);
         QFETCH(int, starts);
-        QFETCH(QString, alert);
+        QFETCH(QString, failed);
         TempWorkDir dir;
         ManualClock clock(kNow);
         StandInAgents agents;
-        SaveGridFile(trackedauction::kGridFile, {due("a", 300)});
+        SaveGridFile(trackedauction::kGridFile, {due("a", 300)});  // ends 30 s after its bid
         QString jobFile;
         {
             Run first(clock, agents);
@@ -250,24 +264,29 @@ private slots:
             first.desk->Tick(0);
             jobFile = agents.runningFor("a");
             QVERIFY(!jobFile.isEmpty());
-            agentSays(*first.desk, clock, "a", journal::Started, jobFile);
-            clock.AdvanceSeconds(300 - secondsLeft);
-            agentSays(*first.desk, clock, "a", lastEvent);
+            agentSays(first.auctions, clock, "a", journal::Started, jobFile);
+            clock.AdvanceSeconds(330 - secondsToEnd);
+            for (const QString &event : lastEvents)
+                agentSays(first.auctions, clock, "a", event);
             if (!stillRunning)
                 agents.running.remove(jobFile);
             if (!atStartUp) {
-                first.desk->Watch();
+                first.desk->CheckAgents();
                 QCOMPARE(agents.startsFor("a"), 1 + starts);
-                QCOMPARE(first.alerts, alert.isEmpty() ? QStringList() : QStringList{alert});
+                QVERIFY(first.alerts.isEmpty());
             }
         }
         Run second(clock, agents);
         second.desk->Adopt();
         second.desk->Tick(0);
+        second.desk->CheckAgents();
         QCOMPARE(agents.startsFor("a"), 1 + starts);
-        if (atStartUp)
-            QCOMPARE(second.alerts, alert.isEmpty() ? QStringList() : QStringList{alert});
         QCOMPARE(journalCount(journal::Restarted, "a"), starts);
+        QCOMPARE(journalCount(journal::Failed, "a"), failed.isEmpty() ? 0 : 1);
+        if (!failed.isEmpty()) {
+            QCOMPARE(journal::ParseLines(readFile(journal::kFileName)).last().detail, failed);
+            QCOMPARE(second.auctions.statusText(0), "failed: " + failed);
+        }
         // The gone agent's job file (with the password) is removed; a new one has its own name.
         QCOMPARE(QFile::exists(jobFile), stillRunning);
         if (starts > 0)
@@ -275,22 +294,38 @@ private slots:
         QCOMPARE(second.desk->RealLaunch("a") != nullptr, stillRunning || starts > 0);
     }
 
-    // An agent that ends at once every time is started again twice, then reported.
+    // An agent that ends at once every time is started again three times, ten seconds apart at
+    // the least (counted across a restart of the tracker), then "failed" is written.
     void anAgentThatKeepsEnding()
     {
         Folder folder({due("a", 300)});
         ManualClock &clock = folder.clock;
         StandInAgents &agents = folder.agents;
-        const std::unique_ptr<Run> started = folder.start();
-        Run &run = *started;
-        for (int i = 0; i < 4; ++i) {
+        std::unique_ptr<Run> run = folder.start();
+        const auto loseAgent = [&](int seconds) {
             agents.running.clear();
-            clock.AdvanceSeconds(1);
-            run.desk->Watch();
-        }
+            clock.AdvanceSeconds(seconds);
+            run->desk->CheckAgents();
+        };
+        loseAgent(1);
+        QCOMPARE(agents.startsFor("a"), 2);
+        loseAgent(9);  // 9 s after the restart: not yet
+        QCOMPARE(agents.startsFor("a"), 2);
+        loseAgent(1);
         QCOMPARE(agents.startsFor("a"), 3);
-        QCOMPARE(journalCount(journal::Restarted, "a"), 2);
-        QCOMPARE(run.alerts, QStringList{"a: failed: the agent ended without bidding"});
+        // The tracker itself starts again: the journal's restarts still count.
+        run.reset();
+        run = folder.start();
+        QCOMPARE(agents.startsFor("a"), 3);
+        loseAgent(10);
+        QCOMPARE(agents.startsFor("a"), 4);
+        loseAgent(10);
+        loseAgent(10);
+        QCOMPARE(agents.startsFor("a"), 4);
+        QCOMPARE(journalCount(journal::Restarted, "a"), 3);
+        QCOMPARE(journalCount(journal::Failed, "a"), 1);
+        QCOMPARE(run->auctions.statusText(0),
+                 QString("failed: the agent ended without bidding 4 times"));
         QCOMPARE(jobFilesOnDisk(), QStringList());
     }
 
@@ -303,11 +338,77 @@ private slots:
         QVERIFY(QDir().mkdir(journal::kFileName));
         folder.agents.running.clear();
         folder.clock.AdvanceSeconds(1);
-        run.desk->Watch();
+        run.desk->CheckAgents();
         QCOMPARE(folder.agents.startsFor("a"), 2);
         QCOMPARE(run.notices.size(), 1);
         QVERIFY2(run.notices.first().startsWith("The bid journal could not be written: "),
                  qPrintable(run.notices.first()));
+    }
+
+    // A launch whose grid file could not be saved, then a tracker started again: the launch
+    // record holds the launch, so its agent stays the only one.
+    void aLaunchWhoseGridSaveFailed()
+    {
+        Folder folder({due("a", 300)});
+        {
+            Run first(folder.clock, folder.agents);
+            first.desk->saveGrid = [] { throw FileError(QStringLiteral("disk full")); };
+            first.desk->Adopt();
+            first.desk->Tick(0);
+            QCOMPARE(folder.agents.startsFor("a"), 1);
+        }
+        QCOMPARE(LoadGridFile(trackedauction::kGridFile).first().subItems.at(col::HasLaunched),
+                 text::No);
+        folder.clock.AdvanceSeconds(1);
+        const std::unique_ptr<Run> second = folder.start();
+        second->desk->CheckAgents();
+        folder.clock.AdvanceSeconds(60);
+        second->desk->Tick(0);
+        QCOMPARE(folder.agents.startsFor("a"), 1);
+        QCOMPARE(folder.agents.running.size(), 1);
+    }
+
+    // One snipe per auction: of two rows of one auction only the upper is launched, and the
+    // user is told of the other; an auction whose agent runs is never launched again, whatever
+    // its row's mark says.
+    void oneSnipePerAuction()
+    {
+        Folder folder({due("a", 300), due("a", 200, "30.00"), due("b", 300)});
+        const std::unique_ptr<Run> run = folder.start();
+        QCOMPARE(folder.agents.startsFor("a"), 1);
+        QCOMPARE(folder.agents.startsFor("b"), 1);
+        run->notices.removeDuplicates();  // told once per cause by the tracker
+        QCOMPARE(run->notices.size(), 1);
+        QVERIFY2(run->notices.first().contains("a is in the grid twice"),
+                 qPrintable(run->notices.first()));
+        QCOMPARE(run->auctions.row(1).subItem(col::HasLaunched), text::No);
+        // The mark of "b" lost (a grid edited by hand): its running agent stays the only one.
+        run->auctions.setSubItem(2, col::HasLaunched, text::No);
+        folder.clock.AdvanceSeconds(1);
+        run->desk->Tick(0);
+        run->desk->CheckAgents();
+        QCOMPARE(folder.agents.startsFor("b"), 1);
+        QCOMPARE(folder.agents.startsFor("a"), 1);
+    }
+
+    // A change file that cannot be written: the user is told, the amount stays, and nothing
+    // is thrown (a group's call-off makes this change from inside the journal's timer).
+    void aChangeThatCannotReachTheAgent()
+    {
+        Folder folder({due("a", 300)});
+        const std::unique_ptr<Run> run = folder.start();
+        const QString real = folder.agents.runningFor("a");
+        QVERIFY(QDir().mkdir(jobfiles::ChangeFileName(real)));  // in the way of the file
+        QStringList messages;
+        try {
+            messages = run->desk->ChangeAmount(0, "0");
+        } catch (...) {
+            QFAIL("the change threw");
+        }
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains("could not reach the bid agent of auction a"),
+                 qPrintable(messages.first()));
+        QCOMPARE(run->amount("a"), QString("12.00"));
     }
 
     // A rehearsal is an entry of its own: a change and a delete reach the real agent, and
@@ -320,19 +421,19 @@ private slots:
         const std::unique_ptr<Run> started = folder.start();
         Run &run = *started;
         const QString real = agents.runningFor("a");
-        agentSays(*run.desk, clock, "a", journal::Started, real);
+        agentSays(run.auctions, clock, "a", journal::Started, real);
         QFile::remove(real);  // the agent has read its job
         QString reason;
         QVERIFY2(run.desk->LaunchNow(0, true, &reason), qPrintable(reason));
         const QString rehearsal = agents.runningFor("a", true);
         QVERIFY(!rehearsal.isEmpty());
         QVERIFY(rehearsal != real);
-        agentSays(*run.desk, clock, "a", journal::Started, "rehearsal: " + rehearsal);
-        agentSays(*run.desk, clock, "a", journal::PageLoaded, "rehearsal: Review your bid");
-        agentSays(*run.desk, clock, "a", journal::Failed, "rehearsal: no sign-in form");
-        agentSays(*run.desk, clock, "a", journal::Rehearsed, "rehearsal: bid page reached");
+        agentSays(run.auctions, clock, "a", journal::Started, "rehearsal: " + rehearsal);
+        agentSays(run.auctions, clock, "a", journal::PageLoaded, "rehearsal: Review your bid");
+        agentSays(run.auctions, clock, "a", journal::Failed, "rehearsal: no sign-in form");
+        agentSays(run.auctions, clock, "a", journal::Rehearsed, "rehearsal: bid page reached");
         agents.running.remove(rehearsal);
-        run.desk->Watch();
+        run.desk->CheckAgents();
         QCOMPARE(run.desk->RealLaunch("a")->jobFile, real);
         QVERIFY(run.alerts.isEmpty());
         QCOMPARE(agents.startsFor("a"), 1);
@@ -406,13 +507,13 @@ private slots:
         if (agentState != "none") {
             run.desk->Tick(0);
             jobFile = agents.runningFor("a");
-            agentSays(*run.desk, clock, "a", journal::Started, jobFile);
+            agentSays(run.auctions, clock, "a", journal::Started, jobFile);
         }
         if (agentState == "cancelled") {
             QCOMPARE(run.desk->ChangeAmount(0, "0.00"), QStringList());
-            agentSays(*run.desk, clock, "a", journal::Cancelled);
+            agentSays(run.auctions, clock, "a", journal::Cancelled);
             agents.running.remove(jobFile);
-            run.desk->Watch();
+            run.desk->CheckAgents();
         }
         clock.AdvanceSeconds(300 - secondsLeft);
         const int before = int(agents.started.size());
@@ -553,19 +654,19 @@ private slots:
     // The launch record reads back what it wrote and passes over lines it cannot read.
     void launchRecordLines()
     {
-        LaunchWatch real;
+        AgentLaunch real;
         real.jobFile = "BID-1-2.TDL";
         real.pid = 4242;
         real.when = kNow;
         real.auctionId = "1";
-        LaunchWatch rehearsal = real;
+        AgentLaunch rehearsal = real;
         rehearsal.jobFile = "BID-1-3.TDL";
         rehearsal.rehearsal = true;
         rehearsal.pid = 0;
         const QByteArray bytes = launchrecord::Compose({real, rehearsal})
                                  + "broken line\r\nBID-1-4.TDL\tx\t1\treal\t1\r\n"
                                    "BID-1-5.TDL\t1\t1\tmaybe\t1\r\n";
-        const QList<LaunchWatch> read = launchrecord::Parse(bytes);
+        const QList<AgentLaunch> read = launchrecord::Parse(bytes);
         QCOMPARE(read.size(), 2);
         QCOMPARE(read.at(0).jobFile, real.jobFile);
         QCOMPARE(read.at(0).pid, real.pid);
@@ -588,13 +689,13 @@ private slots:
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         run.desk->Adopt();
         run.desk->Tick(0);
-        agentSays(*run.desk, clock, "a", journal::Started, agents.runningFor("a"));
+        agentSays(run.auctions, clock, "a", journal::Started, agents.runningFor("a"));
         run.auctions.applyJournal(journal::ParseLines(readFile(journal::kFileName)));
         QCOMPARE(run.desk->ChangeAmount(1, "7"), QStringList());
         run.auctions.setChecked(0, true);
         run.auctions.setChecked(2, true);
         QCOMPARE(run.desk->ZeroChecked(), QStringList());
-        agentSays(*run.desk, clock, "a", journal::Cancelled);
+        agentSays(run.auctions, clock, "a", journal::Cancelled);
         clock.AdvanceSeconds(3600);
         run.desk->Tick(0);
         DeleteUndo undo;

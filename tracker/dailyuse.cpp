@@ -8,6 +8,7 @@
 #include "itempage.h"
 #include "mainwindow.h"
 #include "settings.h"
+#include "snipeledger.h"
 #include "snipestatus.h"
 
 #include <QAction>
@@ -24,13 +25,6 @@
 namespace {
 
 const QString kTrayKey = QStringLiteral("tray");
-
-bool snipeWaits(const TrackedAuction &row)
-{
-    double amount = 0;
-    return row.amount(&amount) && amount > 0 && row.subItem(col::HasLaunched) == text::No
-           && row.subItem(col::Ends) != text::Ended;
-}
 
 }  // namespace
 
@@ -92,7 +86,7 @@ int TfrmMn::WaitingSnipes() const
 {
     int n = 0;
     for (const TrackedAuction &row : Auctions->rows())
-        n += snipeWaits(row) ? 1 : 0;
+        n += SnipeWaits(row) ? 1 : 0;
     return n;
 }
 
@@ -163,7 +157,7 @@ QString TfrmMn::TrayText() const
     double firstBid = 0;
     for (const TrackedAuction &row : Auctions->rows()) {
         double bid = 0;
-        if (snipeWaits(row) && row.bidMoment(&bid) && (!first || bid < firstBid)) {
+        if (SnipeWaits(row) && row.bidMoment(&bid) && (!first || bid < firstBid)) {
             first = &row;
             firstBid = bid;
         }
@@ -196,7 +190,7 @@ void TfrmMn::DeleteRowsAsking(const QList<int> &rows)
     if (rows.isEmpty())
         return;
     const QList<int> withSnipe = RowsWithSnipe(*Auctions, rows, [this](const TrackedAuction &row) {
-        return snipeWaits(row) || Desk->RealLaunch(row.auctionId()) != nullptr;
+        return SnipeWaits(row) || Desk->RealLaunch(row.auctionId()) != nullptr;
     });
     if (withSnipe.isEmpty()) {
         Tell(Desk->Delete(rows, m_undo));
@@ -253,8 +247,13 @@ void TfrmMn::afterSave(bool newPassword, const QString &offsetBefore)
         ini.WriteBool(settings::kMainSection, kTrayKey, cbTray->isChecked());
     showTray(cbTray->isChecked());
     if (newPassword) {
-        for (const TrackedAuction &row : Auctions->rows())
-            Auctions->startAfresh(row.auctionId(), QStringLiteral("new password"));
+        // Only the snipes that wait or run; an ended one keeps its end.
+        for (const TrackedAuction &row : Auctions->rows()) {
+            const SnipeRecord &record = Auctions->ledger().Of(row.auctionId());
+            if (SnipeWaits(row) || record.realAgentWorks()
+                || (record.latest && record.latest->event == journal::SignInRefused))
+                Auctions->startAfresh(row.auctionId(), QStringLiteral("new password"));
+        }
     }
     offerNewOffset(offsetBefore);
 }
@@ -284,7 +283,7 @@ void TfrmMn::offerNewOffset(const QString &before)
             self->guarded([&] {
                 QList<int> rows;
                 for (int i = 0; i < self->Auctions->count(); ++i) {
-                    if (snipeWaits(self->Auctions->row(i)))
+                    if (SnipeWaits(self->Auctions->row(i)))
                         rows.append(i);
                 }
                 RetimeSnipes(*self->Auctions, rows, self->clockOffset, after);

@@ -12,6 +12,7 @@
 #include "pricereader.h"
 #include "scheduler.h"
 #include "settings.h"
+#include "snipestatus.h"
 #include "tipswindow.h"
 #include "trackedauction.h"
 #include "zazaza.h"
@@ -119,6 +120,9 @@ void TfrmMn::wireDesk()
         if (row >= 0 && Auctions->statusText(row) == note)
             return;
         Auctions->setStatusNote(id, note);
+        const QString kind = NewsOfNote(note);
+        if (kind.isEmpty() || !tellNewsOnce(id, kind))
+            return;
         const QString name = row >= 0 ? Auctions->row(row).shownName(true) : QString();
         m_env.notifications->Notify(name.isEmpty() || note.contains(Auctions->row(row).shownName())
                                         ? note
@@ -308,16 +312,13 @@ void TfrmMn::ReadJournal()
             ShowClock(&entry);
             continue;
         }
-        Desk->Journal({entry});
         Auctions->applyJournal({entry});
         Watch->Journal({entry});
         // An outcome colours the whole row, not only the status cell that the line changed.
         Auctions->annotationChanged(entry.auctionId);
-        const bool news = entry.event == journal::Confirmed || entry.event == journal::Failed
-                          || entry.event == journal::SignInRefused || entry.event == journal::Won
-                          || entry.event == journal::Lost;
+        const QString kind = NewsOfEntry(entry);
         const int row = Auctions->indexOfCaption(entry.auctionId);
-        if (!news || row < 0)
+        if (kind.isEmpty() || row < 0 || !tellNewsOnce(entry.auctionId, kind))
             continue;
         const TrackedAuction &auction = Auctions->row(row);
         m_env.notifications->Notify(
@@ -326,9 +327,18 @@ void TfrmMn::ReadJournal()
     }
 }
 
+bool TfrmMn::tellNewsOnce(const QString &id, const QString &kind)
+{
+    const QString key = id + QLatin1Char('\t') + kind;
+    if (m_newsTold.contains(key))
+        return false;
+    m_newsTold.insert(key);
+    return true;
+}
+
 void TfrmMn::CheckSnipesAtRisk()
 {
-    Desk->Watch();
+    Desk->CheckAgents();
 }
 
 void TfrmMn::KeepAwakeWhileSnipesWait()
@@ -361,7 +371,7 @@ void TfrmMn::tmrTimer()
     // launch written ahead; reports wait for nobody.
     // The launches of the run before are known before anything is launched.
     if (!std::exchange(m_adopted, true))
-        Desk->Adopt();
+        Desk->Adopt(clockOffset);
     Desk->Tick(clockOffset);
 }
 

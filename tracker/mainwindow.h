@@ -179,6 +179,8 @@ private:
     void OpenOutside(const QUrl &url);
 
     void KeepUnreadableGrid(const FileError &error);
+    // Whether the desktop is still to hear this kind of news of the auction; true once.
+    bool tellNewsOnce(const QString &id, const QString &kind);
     // Reports that wait for nobody: without a modal loop, each cause once per run.
     void NoticeOnce(const QString &cause, const QString &text);
     // The selected row's agent, started by hand; its row, or -1 after telling the user why not.
@@ -211,6 +213,7 @@ private:
     QString m_awakeFor;  // the auction the computer is held awake for
     QTimer *m_journalTimer = nullptr;
     QSet<QString> m_noticesGiven;  // causes already told in this run
+    QSet<QString> m_newsTold;  // "<auction id>\t<kind>": the desktop hears each once
     bool m_formShown = false;
     bool m_adopted = false;  // the launch record of the run before has been read
 };

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QBrush>
+#include <QColor>
 #include <QPalette>
 #include <QTimer>
 
@@ -78,6 +79,9 @@ void TfrmMn::wireAuctionWatch()
                 return QBrush(palette.color(QPalette::LinkVisited));
             case AuctionWatch::Shade::NotSold:
                 return QBrush(palette.color(QPalette::PlaceholderText));
+            case AuctionWatch::Shade::Failed:
+                // Qt's palette has no role for errors: the red that styles give them.
+                return QBrush(QColor(Qt::red));
             case AuctionWatch::Shade::None:
                 break;
             }

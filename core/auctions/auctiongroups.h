@@ -14,6 +14,8 @@ namespace auctiongroups {
 
 inline const QString kFileName = QStringLiteral("groups.txt");
 inline const QString kCalledOffDetail = QStringLiteral("group won");
+// The status of a member whose launch waits for an earlier member's outcome, before its name.
+inline const QString kWaitingNote = QStringLiteral("waiting for the outcome of ");
 
 // An earlier member's outcome is known at about this long after its end...
 constexpr int kOutcomeKnownAfterSeconds = 15;

@@ -112,11 +112,11 @@ void AuctionModel::setSubItem(int row, int n, const QString &text)
 {
     const bool newAmount = n == col::Amount && m_rows.at(row).subItem(n) != text;
     m_rows[row].setSubItem(n, text);
-    if (newAmount)
-        clearNews(m_rows.at(row).auctionId());  // the row's status is told changed below
-    rowChanged(row, n + 1, n + 1);
-    if (newAmount)
-        emit startedAfresh(m_rows.at(row).auctionId(), QStringLiteral("new amount"));
+    const QString why = QStringLiteral("new amount");
+    const bool afresh = newAmount && clearNews(m_rows.at(row).auctionId(), why);
+    rowChanged(row, n + 1, n + 1);  // the status too
+    if (afresh)
+        emit startedAfresh(m_rows.at(row).auctionId(), why);
 }
 
 void AuctionModel::setChecked(int row, bool checked)
@@ -216,98 +216,39 @@ void AuctionModel::applyJournal(const QList<journal::Entry> &entries)
         if (entry.auctionId.isEmpty())
             continue;
         m_notes.remove(entry.auctionId);
-        changed.insert(entry.auctionId);
-        if (entry.event == journal::Afresh) {
-            clearNews(entry.auctionId);
-            continue;
-        }
-        if (isRehearsalLine(entry)) {
-            // A "started" just before, of no launch of this run, was the rehearsal's own
-            // (read back at a start, before the launches are known).
-            const auto latest = m_latest.constFind(entry.auctionId);
-            if (latest != m_latest.constEnd() && latest->event == journal::Started
-                && !m_launchedJobs.contains(latest->detail)) {
-                m_rehearsalJobs.insert(latest->detail);
-                m_jobFiles.remove(entry.auctionId);
-                m_latest.remove(entry.auctionId);
-            }
-            m_rehearsal.insert(entry.auctionId, entry);
-            continue;
-        }
-        m_latest.insert(entry.auctionId, entry);
-        if (entry.event == journal::Started) {
-            m_jobFiles.insert(entry.auctionId, entry.detail);
-            m_signedIn.remove(entry.auctionId);
-        } else if (entry.event == journal::SignedIn) {
-            m_signedIn.insert(entry.auctionId);
-        }
+        m_ledger.Read(entry);
         changed.insert(entry.auctionId);
     }
     for (const QString &id : std::as_const(changed))
         statusChanged(id);
 }
 
-const journal::Entry *AuctionModel::latestEntry(const QString &auctionId) const
-{
-    const auto it = m_latest.constFind(auctionId);
-    return it == m_latest.constEnd() ? nullptr : &it.value();
-}
-
-QString AuctionModel::runningJobFile(const QString &auctionId) const
-{
-    const journal::Entry *latest = latestEntry(auctionId);
-    if (latest && journal::IsFinal(latest->event))
-        return QString();
-    return m_jobFiles.value(auctionId);
-}
-
-void AuctionModel::noteLaunch(const QString &auctionId, const QString &jobFile)
-{
-    m_jobFiles.insert(auctionId, jobFile);
-    m_launchedJobs.insert(jobFile);
-    // An earlier snipe's end, or a rehearsal, no longer says anything about this one.
-    m_latest.remove(auctionId);
-    m_rehearsal.remove(auctionId);
-    statusChanged(auctionId);
-}
-
-bool AuctionModel::isRehearsalLine(const journal::Entry &entry) const
-{
-    return journal::IsRehearsal(entry)
-           || (entry.event == journal::Started && m_rehearsalJobs.contains(entry.detail));
-}
-
-void AuctionModel::noteRehearsal(const QString &auctionId, const QString &jobFile)
-{
-    m_rehearsalJobs.insert(jobFile);
-    m_rehearsal.remove(auctionId);
-    statusChanged(auctionId);
-}
-
 void AuctionModel::startAfresh(const QString &auctionId, const QString &why)
 {
-    clearNews(auctionId);
+    if (!clearNews(auctionId, why))
+        return;
     statusChanged(auctionId);
     emit startedAfresh(auctionId, why);
 }
 
-void AuctionModel::clearNews(const QString &auctionId)
+bool AuctionModel::clearNews(const QString &auctionId, const QString &why)
 {
-    m_rehearsal.remove(auctionId);
+    // An ended snipe keeps its end: nothing new starts for it.
+    const SnipeRecord &record = m_ledger.Of(auctionId);
+    const int at = indexOfCaption(auctionId);
+    if (record.bidTaken || record.outcome
+        || (at >= 0 && m_rows.at(at).subItem(col::Ends) == text::Ended))
+        return false;
     m_notes.remove(auctionId);
-    if (runningJobFile(auctionId).isEmpty()) {
-        m_latest.remove(auctionId);
-        m_signedIn.remove(auctionId);
-    }
+    m_ledger.Read(journal::Entry{m_clock ? m_clock->Now() : 0, auctionId, QString(),
+                                 journal::Afresh, why});
+    return true;
 }
 
 void AuctionModel::forget(const QString &auctionId)
 {
-    m_latest.remove(auctionId);
-    m_rehearsal.remove(auctionId);
+    m_ledger.Forget(auctionId);
     m_notes.remove(auctionId);
-    m_signedIn.remove(auctionId);
-    m_jobFiles.remove(auctionId);
 }
 
 void AuctionModel::setClock(const Clock *clock)
@@ -367,21 +308,23 @@ QString AuctionModel::statusText(int row) const
 {
     const TrackedAuction &auction = m_rows.at(row);
     const QString id = auction.auctionId();
-    const journal::Entry *real = latestEntry(id);
-    const auto rehearsal = m_rehearsal.constFind(id);
+    const SnipeRecord &record = m_ledger.Of(id);
+    const journal::Entry *real = record.latest ? &*record.latest : nullptr;
     QString status = m_notes.value(id);
     // The newer news stands; a rehearsal's says that it is one.
     if (!status.isEmpty()) {
         // the tracker's own word
-    } else if (rehearsal != m_rehearsal.constEnd()
-               && (!real || (rehearsal->time >= real->time && runningJobFile(id).isEmpty()))) {
-        status = RehearsalStatus(*rehearsal);
+    } else if (record.rehearsal
+               && (!real || (record.rehearsal->time >= real->time && !record.realAgentWorks()))) {
+        status = RehearsalStatus(*record.rehearsal);
     } else {
-        status = SnipeStatus(auction, real, m_clockOffset, m_signedIn.contains(id));
+        status = SnipeStatus(auction, record, m_clockOffset);
     }
     bool known = false;
     const double left = secondsLeft(auction, &known);
-    const bool over = real && (journal::IsFinal(real->event) || real->event == journal::Confirmed);
+    const bool over = record.agentGone
+                      || (real && (journal::IsFinal(real->event) || real->event == journal::Confirmed
+                                   || record.outcome));
     // A word of the tracker's own stands as it is: "failed: …" has no time left to tell.
     if (!m_notes.contains(id) && known && !over && left >= 0 && left < kSecondsShownFrom)
         status += QStringLiteral("; ") + TimeLeftText(left);

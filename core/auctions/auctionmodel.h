@@ -2,6 +2,7 @@
 // The tracked auctions as a plain list of rows, shown to views through a Qt item model: the
 // grid's columns, its check boxes and every change the commands and the scheduler make.
 #include "journal.h"
+#include "snipeledger.h"
 #include "trackedauction.h"
 
 #include <QAbstractTableModel>
@@ -40,7 +41,7 @@ public:
     // 0-based index of the first row whose auction id equals the text exactly, -1 when none.
     int indexOfCaption(const QString &caption) const;
     void clear();
-    // One row out, or back in at a place (the end when past it); returns where it went.
+    // One row out; or back in at a place (the end when past it), returning where it went.
     void removeAuction(int row);
     int insertAuction(int at, const TrackedAuction &row);
 
@@ -51,20 +52,16 @@ public:
     // such rows are passed over instead and their auction ids collected there.
     void refreshEnds(double clockOffset, const Clock &clock, QStringList *unreadable = nullptr);
 
-    // The status column: each auction's latest journal entry, and the clock offset that
-    // turns its end into local time.
+    // The journal's lines as they come, into the ledger that the status column reads.
     void applyJournal(const QList<journal::Entry> &entries);
-    const journal::Entry *latestEntry(const QString &auctionId) const;
-    // The job file of the agent that works for the auction now; empty when none does.
-    QString runningJobFile(const QString &auctionId) const;
-    // An agent has just been started for the auction with this job file; it counts as
-    // working until its journal says it has finished.
-    void noteLaunch(const QString &auctionId, const QString &jobFile);
-    // The launch of a rehearsal: its lines tell how the rehearsal went, never the real snipe.
-    void noteRehearsal(const QString &auctionId, const QString &jobFile);
+    // How each auction's snipe stands; launches are entered by the registry of launches.
+    SnipeLedger &ledger() { return m_ledger; }
+    const SnipeLedger &ledger() const { return m_ledger; }
+    // The auctions' status cells are to be read again (their snipes' records changed).
+    void statusChanged(const QString &auctionId);
     // A new amount, a new add or a new password: the news of the snipe before no longer holds.
-    // An agent that works for the auction now keeps its news. Told by startedAfresh, so that
-    // the journal keeps it across a restart; a journal line "afresh" does the same when read.
+    // An agent that works for the auction now keeps its news, and an ended snipe its end. Told
+    // by startedAfresh, so that the journal keeps it across a restart.
     void startAfresh(const QString &auctionId, const QString &why);
     void setClockOffset(double clockOffset);
     // With a clock, the status tells the time left to the second in the last ten minutes, and
@@ -74,8 +71,7 @@ public:
     void refreshStatus();
     QString toolTip(int row) const;
     // The newer of the real agent's and a rehearsal's news stands, but never a rehearsal's
-    // while the real agent works.
-    // A word of the tracker's own that stands in the status column until the next journal
+    // while the real agent works. A word of the tracker's own that stands in the status column until the next journal
     // entry of the auction (an empty text takes it away).
     void setStatusNote(const QString &auctionId, const QString &note);
     QString statusNote(const QString &auctionId) const { return m_notes.value(auctionId); }
@@ -94,22 +90,16 @@ signals:
 private:
     void rowChanged(int row, int firstColumn, int lastColumn);
 
-    void statusChanged(const QString &auctionId);
     // A row gone from the grid takes its news along, so that one added again starts clean.
     void forget(const QString &auctionId);
-    void clearNews(const QString &auctionId);
-    bool isRehearsalLine(const journal::Entry &entry) const;
+    // The new start in the ledger; false for an ended snipe, which keeps its end.
+    bool clearNews(const QString &auctionId, const QString &why);
     double secondsLeft(const TrackedAuction &auction, bool *known) const;
 
     QList<TrackedAuction> m_rows;
-    QHash<QString, journal::Entry> m_latest;     // of the real agent
-    QHash<QString, journal::Entry> m_rehearsal;  // of the latest rehearsal
-    QSet<QString> m_rehearsalJobs;
-    QSet<QString> m_launchedJobs;  // the real agents' of this run
+    SnipeLedger m_ledger;
     const Clock *m_clock = nullptr;
-    QHash<QString, QString> m_jobFiles;  // of the latest "started" of each auction
     QHash<QString, QString> m_notes;
-    QSet<QString> m_signedIn;  // auctions whose agent has signed in since it started
     double m_clockOffset = 0;
     QStringList m_extraCaptions;
 };

@@ -83,6 +83,10 @@ std::optional<AuctionOutcome> OutcomeFromEntry(const journal::Entry &entry)
 
 QString OutcomeStatus(const AuctionOutcome &outcome, const QString &amount)
 {
+    // A row only tracked had no snipe to win or lose.
+    Cents cents = 0;
+    if (outcome.result != Result::Unsold && ParseMoney(amount, &cents) && cents <= 0)
+        return QStringLiteral("ended: went for %1").arg(MoneyText(outcome.price));
     switch (outcome.result) {
     case Result::Won:
         return QStringLiteral("won at %1").arg(MoneyText(outcome.price));

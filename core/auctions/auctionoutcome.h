@@ -35,7 +35,7 @@ journal::Entry OutcomeEntry(const AuctionOutcome &outcome, double time, const QS
 std::optional<AuctionOutcome> OutcomeFromEntry(const journal::Entry &entry);
 
 // "won at 23.50", "lost: went for 31.00, your maximum 25.00", "not sold: reserve not met",
-// "not sold: no bids".
+// "not sold: no bids"; "ended: went for 12.50" for a row only tracked (amount 0).
 QString OutcomeStatus(const AuctionOutcome &outcome, const QString &amount);
 
 // Whether the site would refuse the snipe already: its amount is below the current price

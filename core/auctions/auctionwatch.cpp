@@ -87,11 +87,9 @@ void AuctionWatch::Sync(double clockOffset)
               && row.launchMoment(&launch)))
             launch = 0;
         m_prices.Track(id, end + clockOffset, launch);
-        const QList<journal::Entry> &entries = m_entries[id];
-        if (std::any_of(entries.cbegin(), entries.cend(),
-                        [](const journal::Entry &e) { return isOutcome(e.event); })) {
+        // The ledger keeps an outcome through a delete and its undo.
+        if (m_auctions.ledger().Of(id).outcome)
             m_prices.SetDecided(id);
-        }
     }
     // Auctions that have left the grid leave their groups and the price watch.
     QStringList gone;
@@ -138,7 +136,7 @@ QString AuctionWatch::groupNote(const GroupVerdict &verdict, const QString &auct
         const int row = m_auctions.indexOfCaption(auctionId);
         return HeldNote(row >= 0 ? m_auctions.row(row).shownName(true) : auctionId, earlierName);
     }
-    return QStringLiteral("waiting for the outcome of %1").arg(earlierName);
+    return auctiongroups::kWaitingNote + earlierName;
 }
 
 void AuctionWatch::tellHeld()
@@ -199,7 +197,9 @@ void AuctionWatch::StateRead(const QString &auctionId, const ItemPageState &stat
 {
     if (state.stage == Stage::Running)
         tellBelowPrice(auctionId);
-    if (!state.ended() || m_outcomeWritten.contains(auctionId))
+    // Once per auction and end: never again after a restart, a save or a delete undone.
+    if (!state.ended() || m_outcomeWritten.contains(auctionId)
+        || m_auctions.ledger().Of(auctionId).outcome)
         return;
     const int row = m_auctions.indexOfCaption(auctionId);
     if (row < 0)
@@ -365,7 +365,7 @@ void AuctionWatch::tellBelowPrice(const QString &auctionId)
     const QString ours = m_belowNoted.value(auctionId);
     // Only a snipe that waits for its launch, and never over a word of another's.
     const QString below = auction.subItem(col::HasLaunched) == text::Yes
-                                  || !m_auctions.runningJobFile(auctionId).isEmpty()
+                                  || m_auctions.ledger().Of(auctionId).realAgentWorks()
                               ? QString()
                               : BelowPrice(auction);
     if (!below.isEmpty() && (note.isEmpty() || note == ours)) {
@@ -444,6 +444,10 @@ AuctionWatch::Shade AuctionWatch::ShadeOf(const QString &auctionId) const
 {
     const QList<journal::Entry> entries = m_entries.value(auctionId);
     for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+        if (journal::IsRehearsal(*it))
+            continue;
+        if (it->event == journal::Failed || it->event == journal::SignInRefused)
+            return Shade::Failed;
         if (it->event == journal::Won)
             return Shade::Won;
         if (it->event == journal::Lost || it->event == journal::Skipped)

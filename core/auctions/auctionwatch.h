@@ -89,7 +89,7 @@ public:
     QString PriceText(const QString &auctionId) const;
     QString PriceTip(const QString &auctionId) const;
 
-    enum class Shade { None, Won, Lost, NotSold };
+    enum class Shade { None, Won, Lost, NotSold, Failed };
     Shade ShadeOf(const QString &auctionId) const;
 
 private:

@@ -2,15 +2,28 @@
 
 #include "auctiongroups.h"
 #include "auctionoutcome.h"
+#include "numbertext.h"
 
 #include <cmath>
 
-QString SnipeStatus(const TrackedAuction &row, const journal::Entry *latest, double clockOffset,
-                    bool signedIn)
+QString SnipeStatus(const TrackedAuction &row, const SnipeRecord &record, double clockOffset)
 {
     using namespace journal;
+    const journal::Entry *latest = record.latest ? &*record.latest : nullptr;
+    const bool signedIn = record.signedIn;
+    // Gone without a word of its own: whatever it said last is no longer so.
+    if (record.agentGone && !record.bidTaken && !record.outcome
+        && !(latest && IsFinal(latest->event)))
+        return record.confirmed ? QStringLiteral("the agent ended before the site answered the bid")
+                                : QStringLiteral("the agent ended without bidding");
     if (latest) {
         const QString &event = latest->event;
+        if (event == Unreachable)
+            return QStringLiteral("site unreachable (%1); asking again").arg(latest->detail);
+        if (event == Reachable)
+            return QStringLiteral("site reachable again");
+        if (event == ConfirmFailed)
+            return QStringLiteral("bid not taken (%1); sending it again").arg(latest->detail);
         if (event == Started)
             return QStringLiteral("agent started");
         if (event == Restarted)
@@ -27,6 +40,9 @@ QString SnipeStatus(const TrackedAuction &row, const journal::Entry *latest, dou
             const double before = (end + clockOffset - latest->time) * 86400.0;
             return QStringLiteral("bid sent %1 s before the end").arg(std::lround(before));
         }
+        // An outbid answer in the site's own long words would lose its point to the cut.
+        if (event == Answered && AnswerSaysOutbid(latest->detail))
+            return QStringLiteral("outbid: another bidder's maximum is higher");
         if (event == Answered)
             return QStringLiteral("site answered \"%1\"").arg(latest->detail);
         if (event == Failed)
@@ -51,6 +67,30 @@ QString SnipeStatus(const TrackedAuction &row, const journal::Entry *latest, dou
     if (row.amount(&amount) && amount == 0)
         return QStringLiteral("tracked only");
     return QStringLiteral("waiting");
+}
+
+QString NewsOfEntry(const journal::Entry &entry)
+{
+    using namespace journal;
+    if (IsRehearsal(entry))
+        return QString();
+    if (entry.event == Confirmed || entry.event == Failed || entry.event == SignInRefused)
+        return entry.event;
+    if (entry.event == Won || entry.event == Lost || entry.event == Unsold) {
+        // A row only tracked had no snipe: its end is no news of one.
+        double amount = 0;
+        if (entry.event != Unsold && TryTextToFloat(entry.amount, &amount) && amount == 0)
+            return QString();
+        return QStringLiteral("outcome");
+    }
+    return QString();
+}
+
+QString NewsOfNote(const QString &note)
+{
+    if (note.startsWith(auctiongroups::kWaitingNote))
+        return QString();
+    return note.section(QLatin1Char(':'), 0, 0);
 }
 
 QString RehearsalStatus(const journal::Entry &entry)

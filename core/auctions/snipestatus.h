@@ -1,14 +1,22 @@
 #pragma once
 // How a tracked auction's snipe stands, in words for the grid's status column: from the
-// auction's row and the latest line its agent wrote to the bid journal.
+// auction's row and its snipe's record. "agent started", "signed in" and the like only while
+// that agent runs.
 #include "journal.h"
+#include "snipeledger.h"
 #include "trackedauction.h"
 
-// latest is the auction's latest journal entry, or null when its agent has written none.
-// clockOffset turns the site's end into local time, for "bid sent N s before the end";
-// signedIn says whether the agent has signed in since it started.
-QString SnipeStatus(const TrackedAuction &row, const journal::Entry *latest, double clockOffset,
-                    bool signedIn = false);
+// clockOffset turns the site's end into local time, for "bid sent N s before the end".
+QString SnipeStatus(const TrackedAuction &row, const SnipeRecord &record, double clockOffset);
+
+// Whether a journal line is news for the desktop, and of which kind: the bid sent, a failure,
+// a refused sign-in and an outcome (won, lost, not sold) of a snipe with an amount; empty when
+// it is none. The desktop hears each kind once per auction.
+QString NewsOfEntry(const journal::Entry &entry);
+// The same for a word of the tracker's own in the status column ("snipe at risk: …", "outbid
+// before the snipe: …"): its kind, or empty for a note that is no news (a group member waiting
+// for an earlier one's outcome).
+QString NewsOfNote(const QString &note);
 
 // The words of a rehearsal's line, so that it never reads as the real snipe's: "rehearsal
 // passed: …" for its verdict, "rehearsal: …" for the rest.

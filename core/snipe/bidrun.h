@@ -9,6 +9,8 @@
 // found, an HTTP 502, 503 or 504) is not a page: it is asked again after a growing pause, and
 // only the auction's end gives up on it. A confirmation answered that way is sent again once
 // the bid form is back; the same maximum sent twice never raises a proxy auction's price.
+#include "snipeledger.h"
+
 #include <QList>
 #include <QString>
 
@@ -99,7 +101,7 @@ public:
     static constexpr double kConfirmSpacingSeconds = 1;
     // An amount typed into the agent's field counts up to this long before the bid moment, as a
     // change from the tracker does.
-    static constexpr int kLastChangeSeconds = 10;
+    static constexpr int kLastChangeSeconds = snipe::kLastChangeSeconds;
 
     explicit BidRun(const Job &job);
 

@@ -1,5 +1,7 @@
 #include "scheduler.h"
 
+#include "snipeledger.h"
+
 AuctionChoice ChooseNextAuction(const QList<TrackedAuction> &rows, double now)
 {
     AuctionChoice choice;
@@ -11,9 +13,7 @@ AuctionChoice ChooseNextAuction(const QList<TrackedAuction> &rows, double now)
             choice.unreadable.append(row.auctionId());
             continue;
         }
-        const bool waiting = row.subItem(col::HasLaunched) == text::No
-                             && row.subItem(col::Ends) != text::Ended && amount != 0;
-        if (!waiting)
+        if (!SnipeWaits(row))
             continue;
         double end = 0, bid = 0, launch = 0;
         if (!row.endMoment(&end) || !row.bidMoment(&bid) || !row.launchMoment(&launch)) {

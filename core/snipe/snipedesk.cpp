@@ -19,28 +19,18 @@ namespace {
 
 const QString kReal = QStringLiteral("real");
 const QString kRehearsal = QStringLiteral("rehearsal");
-// A lost agent is started again only while its successor has time to load its page.
-const double kRestartLead = 90 * kOneSecond;
-// An agent that ends again and again (a broken install) is not started without end.
-const int kMostRestarts = 2;
-// The agent reads a change no later than this before its bid moment.
-const int kLastChangeSeconds = 10;
-const double kWatchInterval = 1 * kOneSecond;
+using snipe::kLastChangeSeconds;
+const double kCheckInterval = 1 * kOneSecond;
 const double kLateBy = 5 * kOneSecond;
-
-bool isRehearsalLine(const journal::Entry &entry)
-{
-    return journal::IsRehearsal(entry);
-}
 
 }  // namespace
 
 namespace launchrecord {
 
-QByteArray Compose(const QList<LaunchWatch> &launches)
+QByteArray Compose(const QList<AgentLaunch> &launches)
 {
     QList<QByteArray> lines;
-    for (const LaunchWatch &launch : launches) {
+    for (const AgentLaunch &launch : launches) {
         lines.append(ToNarrow(QStringList{launch.jobFile, QString::number(launch.pid),
                                           FloatToText(launch.when),
                                           launch.rehearsal ? kRehearsal : kReal, launch.auctionId}
@@ -49,14 +39,14 @@ QByteArray Compose(const QList<LaunchWatch> &launches)
     return JoinLines(lines, true);
 }
 
-QList<LaunchWatch> Parse(const QByteArray &bytes)
+QList<AgentLaunch> Parse(const QByteArray &bytes)
 {
-    QList<LaunchWatch> launches;
+    QList<AgentLaunch> launches;
     for (const QByteArray &line : SplitLines(bytes)) {
         const QStringList fields = FromNarrow(line).split(QLatin1Char('\t'));
         if (fields.size() != 5)
             continue;
-        LaunchWatch launch;
+        AgentLaunch launch;
         bool pidRead = false;
         launch.jobFile = fields.at(0);
         launch.pid = fields.at(1).toLongLong(&pidRead);
@@ -74,7 +64,7 @@ QList<LaunchWatch> Parse(const QByteArray &bytes)
 
 SnipeDesk::SnipeDesk(AuctionModel &auctions, const Clock &clock,
                      const jobfiles::AgentStarter &agents)
-    : m_auctions(auctions), m_clock(clock), m_agents(agents)
+    : m_auctions(auctions), m_clock(clock), m_agents(agents), m_ledger(auctions.ledger())
 {
     saveGrid = [this] { SaveGridFile(trackedauction::kGridFile, m_auctions.gridRows()); };
     // The journal keeps a new start of a snipe's news, so that a restart does not bring the old
@@ -83,13 +73,7 @@ SnipeDesk::SnipeDesk(AuctionModel &auctions, const Clock &clock,
         &m_auctions, &AuctionModel::startedAfresh, [this](const QString &id, const QString &why) {
             const int row = m_auctions.indexOfCaption(id);
             const QString amount = row >= 0 ? m_auctions.row(row).subItem(col::Amount) : QString();
-            const Result<> written =
-                journal::Append(journal::kFileName,
-                                journal::Entry{m_clock.Now(), id, amount, journal::Afresh, why});
-            if (!written && notice)
-                notice(QStringLiteral("journal:") + written.error(),
-                       QStringLiteral("The bid journal could not be written: %1")
-                           .arg(written.error()));
+            write(journal::Entry{m_clock.Now(), id, amount, journal::Afresh, why});
         });
 }
 
@@ -106,8 +90,17 @@ void SnipeDesk::step(LaunchStep done, const QString &auctionId)
 
 void SnipeDesk::writeRecord()
 {
-    WriteWholeFile(launchrecord::kFileName, launchrecord::Compose(m_launches),
+    WriteWholeFile(launchrecord::kFileName, launchrecord::Compose(m_ledger.Launches()),
                    FileAccess::OwnerOnly);
+}
+
+void SnipeDesk::write(const journal::Entry &entry)
+{
+    m_auctions.applyJournal({entry});
+    const Result<> written = journal::Append(journal::kFileName, entry);
+    if (!written && notice)
+        notice(QStringLiteral("journal:") + written.error(),
+               QStringLiteral("The bid journal could not be written: %1").arg(written.error()));
 }
 
 void SnipeDesk::SaveGrid()
@@ -124,47 +117,38 @@ void SnipeDesk::SaveGrid()
     }
 }
 
-bool SnipeDesk::agentRunning(const LaunchWatch &launch) const
+bool SnipeDesk::agentRunning(const AgentLaunch &launch) const
 {
     return m_agents.IsRunning(launch.pid, launch.jobFile);
 }
 
-bool SnipeDesk::finished(const LaunchWatch &launch) const
+bool SnipeDesk::agentWorks(const QString &auctionId) const
 {
-    for (const QString &event : launch.events) {
-        if (event == journal::Confirmed || (journal::IsFinal(event) && event != journal::Rehearsed))
-            return true;
-    }
-    return false;
+    return m_ledger.Of(auctionId).realAgentWorks();
 }
 
 QString SnipeDesk::newJobFile(const QString &auctionId) const
 {
-    return jobfiles::NewBidJobFileName(auctionId,
-                                       QStringList(m_usedJobFiles.begin(), m_usedJobFiles.end()));
+    const QSet<QString> &used = m_ledger.UsedJobFiles();
+    return jobfiles::NewBidJobFileName(auctionId, QStringList(used.begin(), used.end()));
 }
 
-const LaunchWatch *SnipeDesk::RealLaunch(const QString &auctionId) const
+const AgentLaunch *SnipeDesk::RealLaunch(const QString &auctionId) const
 {
-    for (auto it = m_launches.crbegin(); it != m_launches.crend(); ++it) {
-        if (!it->rehearsal && it->auctionId == auctionId)
-            return &*it;
-    }
-    return nullptr;
+    return m_ledger.Of(auctionId).realLaunch();
 }
 
 bool SnipeDesk::launch(int row, const QString &bidMomentText, bool rehearsal, QString *reason)
 {
     const TrackedAuction &auction = m_auctions.row(row);
     const QString id = auction.auctionId();
-    LaunchWatch entry;
+    AgentLaunch entry;
     entry.jobFile = newJobFile(id);
     entry.rehearsal = rehearsal;
     entry.auctionId = id;
     entry.when = m_clock.Now();
-    m_usedJobFiles.insert(entry.jobFile);
     const auto forget = [&] {
-        m_launches.removeIf([&](const LaunchWatch &l) { return l.jobFile == entry.jobFile; });
+        m_ledger.Ended(entry.jobFile);
         try {
             writeRecord();
         } catch (const FileError &) {
@@ -177,11 +161,11 @@ bool SnipeDesk::launch(int row, const QString &bidMomentText, bool rehearsal, QS
         return false;
     };
     // Written ahead: whatever happens from here on, a restart knows of this launch.
-    m_launches.append(entry);
+    m_ledger.Launched(entry);
     try {
         writeRecord();
     } catch (const FileError &e) {
-        m_launches.removeLast();
+        m_ledger.Ended(entry.jobFile);
         return failed(e.message());
     }
     step(LaunchStep::RecordWritten, id);
@@ -210,25 +194,20 @@ bool SnipeDesk::launch(int row, const QString &bidMomentText, bool rehearsal, QS
     }
     const qint64 pid = started.value();
     step(LaunchStep::AgentStarted, id);
-    for (LaunchWatch &l : m_launches) {
-        if (l.jobFile == entry.jobFile)
-            l.pid = pid;
-    }
+    m_ledger.SetPid(entry.jobFile, pid);
     try {
         writeRecord();
     } catch (const FileError &) {
         // Without its process id the agent is still found by its job file.
     }
     step(LaunchStep::PidRecorded, id);
-    if (!rehearsal)
-        m_auctions.noteLaunch(id, entry.jobFile);
-    else
-        m_auctions.noteRehearsal(id, entry.jobFile);
+    m_auctions.statusChanged(id);
     return true;
 }
 
 void SnipeDesk::Tick(double clockOffset)
 {
+    m_clockOffset = clockOffset;
     QStringList notStarted;
     QSet<QString> held;
     try {
@@ -237,8 +216,18 @@ void SnipeDesk::Tick(double clockOffset)
         for (;;) {
             // A row held back by mayLaunch is out of this tick's choice.
             QList<TrackedAuction> rows = m_auctions.rows();
+            QSet<QString> seen;
             for (TrackedAuction &row : rows) {
-                if (held.contains(row.auctionId()) || notStarted.contains(row.auctionId()))
+                const QString id = row.auctionId();
+                // One snipe per auction: the upper row's, and never beside a running agent.
+                const bool second = seen.contains(id);
+                seen.insert(id);
+                if (second && SnipeWaits(row) && notice)
+                    notice(QStringLiteral("twice:") + id,
+                           QStringLiteral("The auction %1 is in the grid twice; only its upper "
+                                          "row is sniped, the other (%2) is never launched.")
+                               .arg(id, row.subItem(col::Description)));
+                if (second || held.contains(id) || notStarted.contains(id) || RealLaunch(id))
                     row.setSubItem(col::HasLaunched, QString());
             }
             const AuctionChoice choice = ChooseNextAuction(rows, m_clock.Now());
@@ -294,58 +283,32 @@ bool SnipeDesk::LaunchNow(int row, bool rehearsal, QString *reason)
     return launch(row, auction.subItem(col::BidMoment), rehearsal, reason);
 }
 
-void SnipeDesk::Journal(const QList<journal::Entry> &entries)
+void SnipeDesk::Adopt(double clockOffset)
 {
-    for (const journal::Entry &entry : entries) {
-        if (entry.auctionId.isEmpty())
-            continue;
-        // A rehearsal's "started" names its job file after the "rehearsal: " of all its lines.
-        const QString jobFile = entry.detail.section(QLatin1String("rehearsal: "), -1);
-        if (entry.event == journal::Started)
-            m_usedJobFiles.insert(jobFile);
-        if (entry.event == journal::Restarted || entry.event == journal::Afresh)
-            continue;  // the tracker's own lines
-        LaunchWatch *owner = nullptr;
-        for (auto it = m_launches.rbegin(); it != m_launches.rend() && !owner; ++it) {
-            if (it->auctionId != entry.auctionId)
-                continue;
-            if (entry.event == journal::Started) {
-                if (jobFile == it->jobFile)
-                    owner = &*it;
-            } else if (it->rehearsal == isRehearsalLine(entry) && entry.time >= it->when) {
-                owner = &*it;
-            }
-        }
-        if (owner && !(entry.event == journal::Started && owner->rehearsal))
-            owner->events.insert(entry.event);
-        if (!isRehearsalLine(entry) && !(owner && owner->rehearsal))
-            m_lastRealEvent.insert(entry.auctionId, entry.event);
-    }
-}
-
-void SnipeDesk::Adopt()
-{
+    m_clockOffset = clockOffset;
+    m_adopted = true;
+    QList<AgentLaunch> adopted;
     try {
         if (QFileInfo::exists(launchrecord::kFileName))
-            m_launches = launchrecord::Parse(ReadWholeFile(launchrecord::kFileName));
+            adopted = launchrecord::Parse(ReadWholeFile(launchrecord::kFileName));
     } catch (const FileError &e) {
         if (notice)
             notice(QStringLiteral("record:") + e.message(),
                    QStringLiteral("The launches of the last run could not be read: %1\n"
-                                  "Agents still running from then are not watched.")
+                                  "Agents still running from then are not looked after.")
                        .arg(e.message()));
     }
-    for (const LaunchWatch &launch : std::as_const(m_launches))
-        m_usedJobFiles.insert(launch.jobFile);
+    for (const AgentLaunch &launch : std::as_const(adopted))
+        m_ledger.Launched(launch);
     try {
         if (QFileInfo::exists(journal::kFileName))
-            Journal(journal::ParseLines(ReadWholeFile(journal::kFileName)));
+            m_auctions.applyJournal(journal::ParseLines(ReadWholeFile(journal::kFileName)));
     } catch (const FileError &) {
-        // Without the journal, the launches count as not finished: a lost one is retried.
+        // Without the journal, the launches count as not finished: a lost one is started again.
     }
-    // A launch whose mark did not reach the grid file before the crash is launched all the same.
+    // A launch whose mark did not reach the grid file before the crash counts as marked.
     bool marked = false;
-    for (const LaunchWatch &launch : std::as_const(m_launches)) {
+    for (const AgentLaunch &launch : std::as_const(adopted)) {
         const int row = m_auctions.indexOfCaption(launch.auctionId);
         if (!launch.rehearsal && row >= 0
             && m_auctions.row(row).subItem(col::HasLaunched) != text::Yes) {
@@ -355,96 +318,109 @@ void SnipeDesk::Adopt()
     }
     if (marked)
         SaveGrid();
-    Watch();
+    CheckAgents();
     removeStrayJobFiles();
 }
 
 void SnipeDesk::removeStrayJobFiles()
 {
     for (const QString &name : QDir().entryList({QStringLiteral("BID-*.TDL")}, QDir::Files)) {
-        const bool known = std::any_of(m_launches.cbegin(), m_launches.cend(),
-                                       [&](const LaunchWatch &l) { return l.jobFile == name; });
-        if (!known && !m_agents.IsRunning(0, name))
+        if (!m_ledger.LaunchOf(name) && !m_agents.IsRunning(0, name))
             QFile::remove(name);
     }
 }
 
-void SnipeDesk::Watch()
+void SnipeDesk::CheckAgents()
 {
+    if (!m_adopted)
+        return;
     const double now = m_clock.Now();
-    QList<LaunchWatch> gone;
-    for (auto it = m_launches.begin(); it != m_launches.end();) {
-        if (!agentRunning(*it)) {
-            gone.append(*it);
-            it = m_launches.erase(it);
+    bool anyGone = false;
+    QSet<QString> touched;
+    for (const AgentLaunch &launch : m_ledger.Launches()) {
+        if (!agentRunning(launch)) {
+            m_ledger.Ended(launch.jobFile);
+            QFile::remove(launch.jobFile);  // it may still hold the password
+            anyGone = true;
+            touched.insert(launch.auctionId);
             continue;
         }
-        const int row = m_auctions.indexOfCaption(it->auctionId);
-        if (!it->rehearsal && row >= 0) {
-            const QString reason = SnipeRisk(m_auctions.row(row), *it, now);
-            if (!reason.isEmpty() && !it->warned.contains(reason)) {
-                it->warned.insert(reason);
-                if (alert)
-                    alert(it->auctionId, QStringLiteral("snipe at risk: %1, %2")
-                                             .arg(m_auctions.row(row).shownName(), reason));
-            }
+        const int row = m_auctions.indexOfCaption(launch.auctionId);
+        if (launch.rehearsal || row < 0)
+            continue;
+        const QString reason = SnipeRisk(m_auctions.row(row), launch, now);
+        AgentLaunch *live = m_ledger.LaunchOf(launch.jobFile);
+        if (!reason.isEmpty() && !live->warned.contains(reason)) {
+            live->warned.insert(reason);
+            if (alert)
+                alert(launch.auctionId, QStringLiteral("snipe at risk: %1, %2")
+                                            .arg(m_auctions.row(row).shownName(), reason));
         }
-        ++it;
     }
-    if (gone.isEmpty())
-        return;
-    for (const LaunchWatch &launch : std::as_const(gone))
-        QFile::remove(launch.jobFile);  // it may still hold the password
-    try {
-        writeRecord();
-    } catch (const FileError &) {
-        // The gone agents are looked for again at the next start, and not found.
+    if (anyGone) {
+        try {
+            writeRecord();
+        } catch (const FileError &) {
+            // The gone agents are looked for again at the next start, and not found.
+        }
+        for (const QString &id : std::as_const(touched))
+            m_auctions.statusChanged(id);
     }
-    for (const LaunchWatch &launch : std::as_const(gone)) {
-        if (!launch.rehearsal && !finished(launch))
-            retryOrReport(launch);
-    }
+    startAgainWhereDue();
 }
 
-void SnipeDesk::retryOrReport(const LaunchWatch &lost)
+void SnipeDesk::startAgainWhereDue()
 {
-    const int row = m_auctions.indexOfCaption(lost.auctionId);
-    double amount = 0, bid = 0;
-    if (row < 0 || !m_auctions.row(row).amount(&amount) || amount == 0
-        || !m_auctions.row(row).bidMoment(&bid))
-        return;
-    // Another launch for the auction has taken over already.
-    if (const LaunchWatch *real = RealLaunch(lost.auctionId); real && real->when >= lost.when)
-        return;
     const double now = m_clock.Now();
-    if (now <= bid - kRestartLead && m_restarts.value(lost.auctionId) < kMostRestarts) {
-        ++m_restarts[lost.auctionId];
-        QString reason;
-        if (launch(row, FloatToText(bid), false, &reason)) {
-            const LaunchWatch *again = RealLaunch(lost.auctionId);
-            const Result<> written = journal::Append(
-                journal::kFileName,
-                journal::Entry{now, lost.auctionId, m_auctions.row(row).subItem(col::Amount),
-                               journal::Restarted, again->jobFile});
-            if (!written && notice)
-                notice(QStringLiteral("journal:") + written.error(),
-                       QStringLiteral("The bid journal could not be written: %1")
-                           .arg(written.error()));
-            return;
+    QSet<QString> seen;
+    for (int row = 0; row < m_auctions.count(); ++row) {
+        const QString id = m_auctions.row(row).auctionId();
+        if (seen.contains(id))
+            continue;  // one snipe per auction: the upper row's
+        seen.insert(id);
+        const StartAgain verdict =
+            StartAgainVerdict(m_ledger.Of(id), m_auctions.row(row), m_clockOffset, now);
+        const QString amount = m_auctions.row(row).subItem(col::Amount);
+        if (verdict.verdict == StartAgain::Verdict::GiveUp && !m_gaveUp.contains(id)) {
+            m_gaveUp.insert(id);
+            write(journal::Entry{now, id, amount, journal::Failed, verdict.reason});
+            continue;
         }
-        if (notice)
-            notice(QStringLiteral("start:") + lost.auctionId + reason, reason);
+        if (verdict.verdict != StartAgain::Verdict::Now)
+            continue;
+        m_gaveUp.remove(id);
+        QString reason;
+        if (!launch(row, m_auctions.row(row).subItem(col::BidMoment), false, &reason)) {
+            if (notice)
+                notice(QStringLiteral("start:") + id + reason, reason);
+            continue;
+        }
+        write(journal::Entry{now, id, amount, journal::Restarted, RealLaunch(id)->jobFile});
     }
-    if (alert)
-        alert(lost.auctionId, QStringLiteral("failed: the agent ended without bidding"));
 }
 
 bool SnipeDesk::CameLate()
 {
     const double now = m_clock.Now();
-    const bool late = m_lastCall != 0 && now - m_lastCall > kWatchInterval + kLateBy;
+    const bool late = m_lastCall != 0 && now - m_lastCall > kCheckInterval + kLateBy;
     m_lastCall = now;
     return late;
+}
+
+QString SnipeDesk::writeChange(const AgentLaunch &launch, const QString &amount) const
+{
+    try {
+        WriteWholeFile(jobfiles::ChangeFileName(launch.jobFile), ToNarrow(amount),
+                       FileAccess::OwnerOnly);
+    } catch (const FileError &e) {
+        const int row = m_auctions.indexOfCaption(launch.auctionId);
+        return QStringLiteral("The new amount could not reach the bid agent of auction %1 (%2): "
+                              "%3\nThe amount stays %4.")
+            .arg(launch.auctionId,
+                 row >= 0 ? m_auctions.row(row).subItem(col::Description) : QString(),
+                 e.message(), row >= 0 ? m_auctions.row(row).subItem(col::Amount) : QString());
+    }
+    return QString();
 }
 
 QString SnipeDesk::tooLate(const TrackedAuction &row, double bidMoment) const
@@ -469,19 +445,20 @@ QStringList SnipeDesk::ChangeAmount(int row, const QString &text)
     double bid = 0;
     const bool bidKnown = auction.bidMoment(&bid);
     const bool inTime = bidKnown && m_clock.Now() <= bid - kLastChangeSeconds * kOneSecond;
-    const LaunchWatch *real = RealLaunch(id);
-    if (real && !finished(*real)) {
+    const AgentLaunch *real = RealLaunch(id);
+    if (real && agentWorks(id)) {
         if (!inTime)
             return {tooLate(auction, bid)};
-        WriteWholeFile(jobfiles::ChangeFileName(real->jobFile), ToNarrow(text),
-                       FileAccess::OwnerOnly);
+        if (const QString failed = writeChange(*real, text); !failed.isEmpty())
+            return {failed};
         m_auctions.setSubItem(row, col::Amount, text);
         SaveGrid();
         return {};
     }
     double amount = 0;
     const bool calledOff = auction.subItem(col::HasLaunched) == text::Yes
-                           && m_lastRealEvent.value(id) == journal::Cancelled
+                           && m_ledger.Of(id).latest
+                           && m_ledger.Of(id).latest->event == journal::Cancelled
                            && TryTextToFloat(text, &amount) && amount != 0;
     if (calledOff && !inTime)
         return {tooLate(auction, bid)};
@@ -519,16 +496,16 @@ QStringList SnipeDesk::callOff(const QList<int> &rows)
     QStringList messages;
     for (const int row : rows) {
         const TrackedAuction &auction = m_auctions.row(row);
-        const LaunchWatch *real = RealLaunch(auction.auctionId());
-        if (!real || finished(*real))
+        const AgentLaunch *real = RealLaunch(auction.auctionId());
+        if (!real || !agentWorks(auction.auctionId()))
             continue;
         double bid = 0;
         if (!auction.bidMoment(&bid) || m_clock.Now() > bid - kLastChangeSeconds * kOneSecond) {
             messages.append(tooLate(auction, bid));
             continue;
         }
-        WriteWholeFile(jobfiles::ChangeFileName(real->jobFile), ToNarrow(text::ZeroAmount),
-                       FileAccess::OwnerOnly);
+        if (const QString failed = writeChange(*real, text::ZeroAmount); !failed.isEmpty())
+            messages.append(failed);
     }
     return messages;
 }
@@ -552,13 +529,10 @@ std::optional<SnipeDesk::AwakeChoice> SnipeDesk::KeepAwakeFor() const
             || !row.launchMoment(&launchAt) || row.subItem(col::Ends) == text::Ended)
             continue;
         bool needed = false;
-        if (row.subItem(col::HasLaunched) == text::No) {
+        if (SnipeWaits(row))
             needed = now >= launchAt - lead;
-        } else {
-            // Until its real agent has ended.
-            const LaunchWatch *real = RealLaunch(row.auctionId());
-            needed = real && !finished(*real);
-        }
+        else
+            needed = agentWorks(row.auctionId());  // until its real agent has ended
         if (needed && (!first || bid < first->bidMoment))
             first = AwakeChoice{row.auctionId(), bid};
     }

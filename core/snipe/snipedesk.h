@@ -2,10 +2,12 @@
 // The one registry of the agents the tracker has launched: which auction is due, the launch
 // itself (written ahead to the grid file and the launch record, so that a crash at any moment
 // never leads to a second agent for the same snipe), the rehearsals beside them, the change
-// files, the watch over agents that end without bidding, and whether the computer must stay
-// awake. A restarted tracker adopts the launches of the run before from the launch record.
+// files, the care of agents that end without bidding (started again while the snipe can still
+// win), and whether the computer must stay awake. A restarted tracker adopts the launches of the
+// run before from the launch record. What it decides it reads from the snipes' ledger.
 #include "jobfiles.h"
 #include "journal.h"
+#include "snipeledger.h"
 #include "watchdog.h"
 
 #include <QHash>
@@ -27,9 +29,9 @@ namespace launchrecord {
 // "<job file>\t<pid>\t<when>\t<real|rehearsal>\t<auction id>".
 inline const QString kFileName = QStringLiteral("launches.txt");
 
-QByteArray Compose(const QList<LaunchWatch> &launches);
+QByteArray Compose(const QList<AgentLaunch> &launches);
 // Lines that are not five readable fields are passed over.
-QList<LaunchWatch> Parse(const QByteArray &bytes);
+QList<AgentLaunch> Parse(const QByteArray &bytes);
 
 }  // namespace launchrecord
 
@@ -62,15 +64,17 @@ public:
     std::function<void(LaunchStep step, const QString &auctionId)> afterStep;
 
     // At start-up, before the first tick: the launch record and the whole journal. Agents that
-    // still run are watched; gone ones are started again or reported; job files whose agent is
-    // gone are removed.
-    void Adopt();
+    // still run are looked after; gone ones are started again or reported; job files whose
+    // agent is gone are removed. clockOffset turns the site's ends into local time.
+    void Adopt(double clockOffset = 0);
     // A check: "ends" refreshed, then every due snipe launched, each with a job file of its own.
+    // One snipe per auction: a second row of an auction, or an auction whose real agent runs,
+    // is never launched.
     void Tick(double clockOffset);
-    // What the agents have written to the journal since the last call.
-    void Journal(const QList<journal::Entry> &entries);
-    // Once a second: agents that ended without bidding, snipes at risk, left-over job files.
-    void Watch();
+    // Once a second: agents gone, snipes that can still win started again (or, when they
+    // cannot, "failed" written with the reason), snipes at risk told. Nothing before Adopt:
+    // until then the agents of the run before are not known.
+    void CheckAgents();
     // Whether a check is due at once because the last call came more than 5 s late (the
     // computer slept or the process was stopped); called about once a second.
     bool CameLate();
@@ -100,30 +104,36 @@ public:
     };
     std::optional<AwakeChoice> KeepAwakeFor() const;
 
-    // The real agent's launch that works for the auction now, if any.
-    const LaunchWatch *RealLaunch(const QString &auctionId) const;
-    const QList<LaunchWatch> &Launches() const { return m_launches; }
+    // The real agent's launch whose agent may still run, if any.
+    const AgentLaunch *RealLaunch(const QString &auctionId) const;
 
 private:
     bool launch(int row, const QString &bidMomentText, bool rehearsal, QString *reason);
     void writeRecord();
     void step(LaunchStep done, const QString &auctionId);
-    bool agentRunning(const LaunchWatch &launch) const;
-    bool finished(const LaunchWatch &launch) const;
+    bool agentRunning(const AgentLaunch &launch) const;
+    // Whether the auction's real agent runs and still works for the snipe.
+    bool agentWorks(const QString &auctionId) const;
     QString newJobFile(const QString &auctionId) const;
     // Each running real agent of these rows reads "0.00"; a message where that comes too late.
     QStringList callOff(const QList<int> &rows);
     QString tooLate(const TrackedAuction &row, double bidMoment) const;
-    void retryOrReport(const LaunchWatch &lost);
+    // Tells the running agent its new amount through its change file; the message for the user
+    // when that could not be written (never an exception: a group's call-off comes from the
+    // journal's timer).
+    QString writeChange(const AgentLaunch &launch, const QString &amount) const;
+    void startAgainWhereDue();
+    // Appends the tracker's own line to the journal and enters it in the ledger; a failure told.
+    void write(const journal::Entry &entry);
     void removeStrayJobFiles();
 
     AuctionModel &m_auctions;
     const Clock &m_clock;
     const jobfiles::AgentStarter &m_agents;
-    QList<LaunchWatch> m_launches;
-    QSet<QString> m_usedJobFiles;  // of this run, the record and the journal: never again
+    SnipeLedger &m_ledger;
     QMetaObject::Connection m_afresh;
-    QHash<QString, QString> m_lastRealEvent;  // by auction: the latest line of a real agent
-    QHash<QString, int> m_restarts;           // by auction, in this run
+    QSet<QString> m_gaveUp;  // snipes whose "failed" this run has written
+    double m_clockOffset = 0;
+    bool m_adopted = false;
     double m_lastCall = 0;
 };

@@ -3,7 +3,7 @@
 #include "datetime.h"
 #include "journal.h"
 
-QString SnipeRisk(const TrackedAuction &row, const LaunchWatch &launch, double now)
+QString SnipeRisk(const TrackedAuction &row, const AgentLaunch &launch, double now)
 {
     using namespace journal;
     if (launch.rehearsal || launch.events.contains(Confirmed))
@@ -15,6 +15,9 @@ QString SnipeRisk(const TrackedAuction &row, const LaunchWatch &launch, double n
     }
     double bid = 0;
     if (!row.bidMoment(&bid) || now < bid - 60 * kOneSecond)
+        return QString();
+    // An agent launched moments ago (started again late) is still on its way.
+    if (now < launch.when + kAgentOnItsWaySeconds * kOneSecond)
         return QString();
     if (launch.events.contains(PageLoaded))
         return QString();
