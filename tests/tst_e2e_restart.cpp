@@ -86,8 +86,7 @@ struct OneSnipe {
     QList<SiteRecord> bidsAtTheEnd()
     {
         [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(count(item, journal::Answered) > 0,
-                                     int(bidIn * 1000) + 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(count(item, journal::Answered) > 0, int(bidIn * 1000) + 20000);
             QTRY_COMPARE_WITH_TIMEOUT(agents().size(), 0, 60000);
         }();
         return bidsOn(folder.site, item);

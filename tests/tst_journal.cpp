@@ -428,17 +428,33 @@ private slots:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("bid sent") << journal::Confirmed << "5" << "2.000" << journal::Confirmed;
-        QTest::newRow("failed") << journal::Failed << "5" << "x" << journal::Failed;
-        QTest::newRow("refused") << journal::SignInRefused << "5" << "x"
-                                 << journal::SignInRefused;
-        QTest::newRow("won") << journal::Won << "5" << "4.00" << "outcome";
-        QTest::newRow("lost") << journal::Lost << "5" << "9.00 r***2" << "outcome";
-        QTest::newRow("not sold") << journal::Unsold << "5" << "no bids" << "outcome";
-        QTest::newRow("lost, only tracked") << journal::Lost << "0.00" << "9.00 r***2" << "";
-        QTest::newRow("a rehearsal's failure") << journal::Failed << "5" << "rehearsal: x" << "";
-        QTest::newRow("signed in") << journal::SignedIn << "5" << "" << "";
-        QTest::newRow("restarted") << journal::Restarted << "5" << "BID-7-2.TDL" << "";
+        QTest::newRow("bid sent") << journal::Confirmed << "5"
+                                  << "2.000" << journal::Confirmed;
+        QTest::newRow("failed") << journal::Failed << "5"
+                                << "x" << journal::Failed;
+        QTest::newRow("refused") << journal::SignInRefused << "5"
+                                 << "x" << journal::SignInRefused;
+        QTest::newRow("won") << journal::Won << "5"
+                             << "4.00"
+                             << "outcome";
+        QTest::newRow("lost") << journal::Lost << "5"
+                              << "9.00 r***2"
+                              << "outcome";
+        QTest::newRow("not sold") << journal::Unsold << "5"
+                                  << "no bids"
+                                  << "outcome";
+        QTest::newRow("lost, only tracked") << journal::Lost << "0.00"
+                                            << "9.00 r***2"
+                                            << "";
+        QTest::newRow("a rehearsal's failure") << journal::Failed << "5"
+                                               << "rehearsal: x"
+                                               << "";
+        QTest::newRow("signed in") << journal::SignedIn << "5"
+                                   << ""
+                                   << "";
+        QTest::newRow("restarted") << journal::Restarted << "5"
+                                   << "BID-7-2.TDL"
+                                   << "";
     }
     void news()
     {
@@ -535,10 +551,12 @@ private slots:
                                                       "real unreachable connection refused"}
                                        << "site unreachable (connection refused); asking again";
         QTest::newRow("the site back")
-            << QStringList{"launch", "real unreachable connection refused", "real reachable after 8 s"}
+            << QStringList{"launch", "real unreachable connection refused",
+                           "real reachable after 8 s"}
             << "site reachable again";
         QTest::newRow("a confirmation without the site's answer")
-            << QStringList{"launch", "real confirmed 5.000", "real confirm-failed 503 Service Unavailable"}
+            << QStringList{"launch", "real confirmed 5.000",
+                           "real confirm-failed 503 Service Unavailable"}
             << "bid not taken (503 Service Unavailable); sending it again";
         QTest::newRow("a refused sign-in, then a new password")
             << QStringList{"launch", "real sign-in-refused 3 sign-ins not accepted", "gone",

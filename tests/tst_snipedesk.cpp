@@ -213,7 +213,7 @@ private slots:
         QTest::addColumn<bool>("stillRunning");
         QTest::addColumn<int>("secondsToEnd");
         QTest::addColumn<QStringList>("lastEvents");
-        QTest::addColumn<int>("starts");  // agents started for it after the loss
+        QTest::addColumn<int>("starts");      // agents started for it after the loss
         QTest::addColumn<QString>("failed");  // the "failed" line's detail; empty: none
         const QString late = "the agent ended without bidding, %1 s before the end: too late "
                              "to start it again";

@@ -71,14 +71,16 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("record");
         QTest::newRow("nothing") << QStringList{} << "";
-        QTest::newRow("a launch") << QStringList{"launch BID-7-1.TDL"}
-                                  << "real BID-7-1.TDL, works";
+        QTest::newRow("a launch") << QStringList{"launch BID-7-1.TDL"} << "real BID-7-1.TDL, works";
         QTest::newRow("signed in")
             << QStringList{"launch BID-7-1.TDL", "started BID-7-1.TDL", "signed-in"}
             << "latest signed-in, real BID-7-1.TDL, works, signed in";
         QTest::newRow("a rehearsal beside the real agent")
-            << QStringList{"launch BID-7-1.TDL", "started BID-7-1.TDL", "rehearse BID-7-2.TDL",
-                           "started rehearsal: BID-7-2.TDL", "failed rehearsal: no sign-in form",
+            << QStringList{"launch BID-7-1.TDL",
+                           "started BID-7-1.TDL",
+                           "rehearse BID-7-2.TDL",
+                           "started rehearsal: BID-7-2.TDL",
+                           "failed rehearsal: no sign-in form",
                            "gone BID-7-2.TDL"}
             << "latest started, rehearsal failed, real BID-7-1.TDL, works";
         QTest::newRow("a real agent's line during a rehearsal is the real agent's")
@@ -98,12 +100,12 @@ private slots:
             << QStringList{"launch BID-7-1.TDL", "confirmed 5.000", "confirm-failed 503",
                            "confirmed 1.000", "answered Bid confirmed"}
             << "latest answered, real BID-7-1.TDL, taken";
-        QTest::newRow("gone without a word") << QStringList{"launch BID-7-1.TDL", "signed-in",
-                                                            "gone BID-7-1.TDL"}
-                                             << "latest signed-in, signed in, gone";
-        QTest::newRow("gone after its last word") << QStringList{"launch BID-7-1.TDL", "cancelled",
-                                                                 "gone BID-7-1.TDL"}
-                                                  << "latest cancelled";
+        QTest::newRow("gone without a word")
+            << QStringList{"launch BID-7-1.TDL", "signed-in", "gone BID-7-1.TDL"}
+            << "latest signed-in, signed in, gone";
+        QTest::newRow("gone after its last word")
+            << QStringList{"launch BID-7-1.TDL", "cancelled", "gone BID-7-1.TDL"}
+            << "latest cancelled";
         QTest::newRow("a refused sign-in, then a new password")
             << QStringList{"launch BID-7-1.TDL", "sign-in-refused 3 sign-ins not accepted",
                            "gone BID-7-1.TDL", "afresh new password"}
@@ -113,7 +115,7 @@ private slots:
             << "latest signed-in, real BID-7-1.TDL, works, signed in";
         QTest::newRow("an outcome outlives a new start")
             << QStringList{"launch BID-7-1.TDL", "confirmed 1.000", "answered Bid confirmed",
-                           "gone BID-7-1.TDL", "won 12.50", "afresh new password"}
+                           "gone BID-7-1.TDL",   "won 12.50",       "afresh new password"}
             << "latest won, taken, outcome won";
         QTest::newRow("restarts count until a new start")
             << QStringList{"restarted BID-7-2.TDL", "restarted BID-7-3.TDL"}
@@ -158,47 +160,60 @@ private slots:
         const QString late = "the agent ended without bidding, %1 s before the end: too late to "
                              "start it again";
         for (const double left : {85.0, 55.0, 25.0, 21.0, 20.0})
-            QTest::addRow("gone, %g s to the end", left) << gone << left << "12.00" << "now";
+            QTest::addRow("gone, %g s to the end", left) << gone << left << "12.00"
+                                                         << "now";
         QTest::addRow("gone, 19 s to the end") << gone << 19.0 << "12.00" << late.arg(19);
         QTest::addRow("gone, 10 s to the end") << gone << 10.0 << "12.00" << late.arg(10);
         QTest::addRow("gone, the auction over") << gone << -5.0 << "12.00" << late.arg(0);
         QTest::addRow("still running") << QStringList{"launch BID-7-1.TDL"} << 85.0 << "12.00"
                                        << "no";
-        QTest::addRow("never launched") << QStringList{} << 85.0 << "12.00" << "no";
-        QTest::addRow("tracked only") << gone << 85.0 << "0.00" << "no";
+        QTest::addRow("never launched") << QStringList{} << 85.0 << "12.00"
+                                        << "no";
+        QTest::addRow("tracked only") << gone << 85.0 << "0.00"
+                                      << "no";
         QTest::addRow("its bid taken")
             << QStringList{"launch BID-7-1.TDL", "confirmed 1.0", "answered ok", "gone BID-7-1.TDL"}
-            << 85.0 << "12.00" << "no";
+            << 85.0 << "12.00"
+            << "no";
         QTest::addRow("its bid sent, no answer")
             << QStringList{"launch BID-7-1.TDL", "confirmed 1.0", "gone BID-7-1.TDL"} << 55.0
-            << "12.00" << "now";
-        QTest::addRow("called off") << QStringList{"launch BID-7-1.TDL", "cancelled",
-                                                   "gone BID-7-1.TDL"}
-                                    << 85.0 << "12.00" << "no";
+            << "12.00"
+            << "now";
+        QTest::addRow("called off")
+            << QStringList{"launch BID-7-1.TDL", "cancelled", "gone BID-7-1.TDL"} << 85.0 << "12.00"
+            << "no";
         QTest::addRow("refused") << QStringList{"launch BID-7-1.TDL", "sign-in-refused x",
                                                 "gone BID-7-1.TDL"}
-                                 << 85.0 << "12.00" << "no";
+                                 << 85.0 << "12.00"
+                                 << "no";
         QTest::addRow("refused, then a new password")
             << QStringList{"launch BID-7-1.TDL", "sign-in-refused x", "gone BID-7-1.TDL",
                            "afresh new password"}
-            << 85.0 << "12.00" << "now";
+            << 85.0 << "12.00"
+            << "now";
         QTest::addRow("zeroed, then a new amount")
             << QStringList{"launch BID-7-1.TDL", "cancelled", "gone BID-7-1.TDL",
                            "afresh new amount"}
-            << 85.0 << "20.00" << "now";
-        QTest::addRow("with an outcome") << QStringList{"launch BID-7-1.TDL", "gone BID-7-1.TDL",
-                                                        "lost 30.00 x"}
-                                         << 85.0 << "12.00" << "no";
+            << 85.0 << "20.00"
+            << "now";
+        QTest::addRow("with an outcome")
+            << QStringList{"launch BID-7-1.TDL", "gone BID-7-1.TDL", "lost 30.00 x"} << 85.0
+            << "12.00"
+            << "no";
         QStringList spaced = gone;
         spaced << "restarted BID-7-2.TDL";
-        QTest::addRow("9 s after a restart") << spaced << 85.0 << "12.00" << "wait 9";
-        QTest::addRow("10 s after a restart") << spaced << 85.0 << "12.00" << "wait 10";
+        QTest::addRow("9 s after a restart") << spaced << 85.0 << "12.00"
+                                             << "wait 9";
+        QTest::addRow("10 s after a restart") << spaced << 85.0 << "12.00"
+                                              << "wait 10";
         QStringList most = gone;
-        most << "restarted BID-7-2.TDL" << "restarted BID-7-3.TDL";
-        QTest::addRow("after two restarts") << most << 85.0 << "12.00" << "wait 10";
+        most << "restarted BID-7-2.TDL"
+             << "restarted BID-7-3.TDL";
+        QTest::addRow("after two restarts") << most << 85.0 << "12.00"
+                                            << "wait 10";
         most << "restarted BID-7-4.TDL";
-        QTest::addRow("after three restarts")
-            << most << 85.0 << "12.00" << "the agent ended without bidding 4 times";
+        QTest::addRow("after three restarts") << most << 85.0 << "12.00"
+                                              << "the agent ended without bidding 4 times";
     }
     void startAgain()
     {
@@ -232,12 +247,23 @@ private slots:
         QTest::addColumn<QString>("launched");
         QTest::addColumn<QString>("ends");
         QTest::addColumn<bool>("waits");
-        QTest::newRow("waits") << "12.00" << "no" << "1 h 0 m" << true;
-        QTest::newRow("launched") << "12.00" << "yes" << "1 h 0 m" << false;
-        QTest::newRow("tracked only") << "0.00" << "no" << "1 h 0 m" << false;
-        QTest::newRow("a negative amount still bids") << "-5" << "no" << "1 h 0 m" << true;
-        QTest::newRow("ended") << "12.00" << "no" << text::Ended << false;
-        QTest::newRow("amount unreadable") << "x" << "no" << "1 h 0 m" << false;
+        QTest::newRow("waits") << "12.00"
+                               << "no"
+                               << "1 h 0 m" << true;
+        QTest::newRow("launched") << "12.00"
+                                  << "yes"
+                                  << "1 h 0 m" << false;
+        QTest::newRow("tracked only") << "0.00"
+                                      << "no"
+                                      << "1 h 0 m" << false;
+        QTest::newRow("a negative amount still bids") << "-5"
+                                                      << "no"
+                                                      << "1 h 0 m" << true;
+        QTest::newRow("ended") << "12.00"
+                               << "no" << text::Ended << false;
+        QTest::newRow("amount unreadable") << "x"
+                                           << "no"
+                                           << "1 h 0 m" << false;
     }
     void snipeWaits()
     {

@@ -213,7 +213,7 @@ private:
     QString m_awakeFor;  // the auction the computer is held awake for
     QTimer *m_journalTimer = nullptr;
     QSet<QString> m_noticesGiven;  // causes already told in this run
-    QSet<QString> m_newsTold;  // "<auction id>\t<kind>": the desktop hears each once
+    QSet<QString> m_newsTold;      // "<auction id>\t<kind>": the desktop hears each once
     bool m_formShown = false;
     bool m_adopted = false;  // the launch record of the run before has been read
 };

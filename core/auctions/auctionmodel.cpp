@@ -240,8 +240,8 @@ bool AuctionModel::clearNews(const QString &auctionId, const QString &why)
         || (at >= 0 && m_rows.at(at).subItem(col::Ends) == text::Ended))
         return false;
     m_notes.remove(auctionId);
-    m_ledger.Read(journal::Entry{m_clock ? m_clock->Now() : 0, auctionId, QString(),
-                                 journal::Afresh, why});
+    m_ledger.Read(
+        journal::Entry{m_clock ? m_clock->Now() : 0, auctionId, QString(), journal::Afresh, why});
     return true;
 }
 
@@ -323,8 +323,9 @@ QString AuctionModel::statusText(int row) const
     bool known = false;
     const double left = secondsLeft(auction, &known);
     const bool over = record.agentGone
-                      || (real && (journal::IsFinal(real->event) || real->event == journal::Confirmed
-                                   || record.outcome));
+                      || (real
+                          && (journal::IsFinal(real->event) || real->event == journal::Confirmed
+                              || record.outcome));
     // A word of the tracker's own stands as it is: "failed: …" has no time left to tell.
     if (!m_notes.contains(id) && known && !over && left >= 0 && left < kSecondsShownFrom)
         status += QStringLiteral("; ") + TimeLeftText(left);

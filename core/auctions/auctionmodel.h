@@ -71,8 +71,8 @@ public:
     void refreshStatus();
     QString toolTip(int row) const;
     // The newer of the real agent's and a rehearsal's news stands, but never a rehearsal's
-    // while the real agent works. A word of the tracker's own that stands in the status column until the next journal
-    // entry of the auction (an empty text takes it away).
+    // while the real agent works. A word of the tracker's own that stands in the status column
+    // until the next journal entry of the auction (an empty text takes it away).
     void setStatusNote(const QString &auctionId, const QString &note);
     QString statusNote(const QString &auctionId) const { return m_notes.value(auctionId); }
     QString statusText(int row) const;

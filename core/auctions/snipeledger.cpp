@@ -202,9 +202,8 @@ QList<AgentLaunch> SnipeLedger::Launches() const
     QList<AgentLaunch> all;
     for (const SnipeRecord &record : m_records)
         all += record.launches;
-    std::stable_sort(all.begin(), all.end(), [](const AgentLaunch &a, const AgentLaunch &b) {
-        return a.when < b.when;
-    });
+    std::stable_sort(all.begin(), all.end(),
+                     [](const AgentLaunch &a, const AgentLaunch &b) { return a.when < b.when; });
     return all;
 }
 
@@ -230,8 +229,7 @@ StartAgain StartAgainVerdict(const SnipeRecord &record, const TrackedAuction &ro
         return {Verdict::GiveUp, QStringLiteral("the agent ended without bidding %1 times")
                                      .arg(record.restarts.size() + 1)};
     if (!record.restarts.isEmpty()
-        && (now - *std::max_element(record.restarts.cbegin(), record.restarts.cend()))
-                   / kOneSecond
+        && (now - *std::max_element(record.restarts.cbegin(), record.restarts.cend())) / kOneSecond
                < snipe::kRestartSpacingSeconds - 0.0005)
         return {};
     return {Verdict::Now, QString()};

@@ -41,12 +41,12 @@ struct AgentLaunch {
 };
 
 struct SnipeRecord {
-    QList<AgentLaunch> launches;  // whose agents may still run, oldest first
+    QList<AgentLaunch> launches;              // whose agents may still run, oldest first
     std::optional<journal::Entry> latest;     // the real agent's latest line, or the outcome
     std::optional<journal::Entry> rehearsal;  // the latest rehearsal's latest line
-    bool signedIn = false;    // the real agent has signed in since it started
-    bool confirmed = false;   // it has sent the bid and no error came back yet
-    bool bidTaken = false;    // it sent the bid and the site answered
+    bool signedIn = false;                    // the real agent has signed in since it started
+    bool confirmed = false;                   // it has sent the bid and no error came back yet
+    bool bidTaken = false;                    // it sent the bid and the site answered
     bool everLaunched = false;  // a real agent is known to have been launched for the snipe
     bool agentGone = false;     // the real agent ended without a word of its own
     std::optional<journal::Entry> outcome;  // won, lost, not sold

@@ -417,8 +417,8 @@ QString SnipeDesk::writeChange(const AgentLaunch &launch, const QString &amount)
         return QStringLiteral("The new amount could not reach the bid agent of auction %1 (%2): "
                               "%3\nThe amount stays %4.")
             .arg(launch.auctionId,
-                 row >= 0 ? m_auctions.row(row).subItem(col::Description) : QString(),
-                 e.message(), row >= 0 ? m_auctions.row(row).subItem(col::Amount) : QString());
+                 row >= 0 ? m_auctions.row(row).subItem(col::Description) : QString(), e.message(),
+                 row >= 0 ? m_auctions.row(row).subItem(col::Amount) : QString());
     }
     return QString();
 }
@@ -456,8 +456,7 @@ QStringList SnipeDesk::ChangeAmount(int row, const QString &text)
         return {};
     }
     double amount = 0;
-    const bool calledOff = auction.subItem(col::HasLaunched) == text::Yes
-                           && m_ledger.Of(id).latest
+    const bool calledOff = auction.subItem(col::HasLaunched) == text::Yes && m_ledger.Of(id).latest
                            && m_ledger.Of(id).latest->event == journal::Cancelled
                            && TryTextToFloat(text, &amount) && amount != 0;
     if (calledOff && !inTime)
