@@ -192,8 +192,11 @@ private slots:
             const QString currency = i == 0 ? "" : "US $";
             const int w = main.Auctions->indexOfCaption(won[i]);
             const int l = main.Auctions->indexOfCaption(lost[i]);
-            QCOMPARE(main.Auctions->statusText(w), "won at 10.50");
-            QCOMPARE(main.Auctions->statusText(l), "lost: went for 26.00, your maximum 0.00");
+            // The rows are only tracked (amount 0): the journal keeps the outcome, the status
+            // tells no snipe's win or loss.
+            QCOMPARE(main.Auctions->statusText(w), "ended: went for 10.50");
+            QCOMPARE(main.Auctions->statusText(l), "ended: went for 26.00");
+            QCOMPARE(detailOf(won[i], journal::Won), "10.50");
             QCOMPARE(detailOf(lost[i], journal::Lost), "26.00 r***l");
             QCOMPARE(main.Watch->PriceText(won[i]), currency + "10.50 (2)");
             QCOMPARE(main.Watch->PriceText(lost[i]), currency + "26.00 (2)");
