@@ -73,6 +73,11 @@ private slots:
         QTest::newRow("byte-order mark")
             << QByteArray("\xEF\xBB\xBF>>c<<1\r\n>>s<<a\r\n>>s<<b\r\n>>c<<2\r\n>>s<<c\r\n>>e<<\r\n")
             << two;
+        // Inside a line it is a character of the text: a caption that begins with one keeps it.
+        QTest::newRow("byte-order mark in a text")
+            << QByteArray(">>c<<\xEF\xBB\xBF\r\n>>s<<\xEF\xBB\xBF\xEF\xBB\xBF"
+                          "a\r\n>>e<<\r\n")
+            << QList<GridRow>{{QString(QChar(0xFEFF)), {QString(2, QChar(0xFEFF)) + "a"}}};
         QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << QList<GridRow>{};
         QTest::newRow("blank lines only") << QByteArray("\r\n \r\n\t\n") << QList<GridRow>{};
         QTest::newRow("only lines before the first caption")

@@ -17,6 +17,14 @@ const char kEnd[] = ">>e<<";
 const qsizetype kMarkerLength = 5;
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
+// A text of a line in the narrow encoding, a byte-order mark at its start kept as the
+// character it is: a caption may begin with one, and it must read back as it was saved.
+QString textOfLine(QByteArrayView bytes)
+{
+    QStringDecoder decode(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom);
+    return decode(bytes);
+}
+
 // Appends marker, text and CR LF to out without a buffer of its own for each text: a grid of
 // ten thousand rows has a hundred thousand of them.
 void appendLine(QByteArray &out, const char *marker, const QString &text)
@@ -95,7 +103,7 @@ QList<GridRow> GridFromBytes(const QByteArray &bytes)
         }
         if (hasMarker(line, kCaption)) {
             anyMarker = true;
-            rows.append(GridRow{FromNarrow(line.sliced(kMarkerLength)), {}});
+            rows.append(GridRow{textOfLine(line.sliced(kMarkerLength)), {}});
         } else if (hasMarker(line, kSubItem)) {
             anyMarker = true;
             if (rows.isEmpty())
@@ -103,7 +111,7 @@ QList<GridRow> GridFromBytes(const QByteArray &bytes)
             GridRow &row = rows.last();
             if (row.subItems.isEmpty())
                 row.subItems.reserve(9);
-            row.subItems.append(FromNarrow(line.sliced(kMarkerLength)));
+            row.subItems.append(textOfLine(line.sliced(kMarkerLength)));
         }
     }
     // Text without a single marker line is some other file: loading it as an empty grid would
