@@ -516,6 +516,32 @@ private slots:
         QCOMPARE(d.watch.RehearsalStarts(d.model.row(2)).note, "rehearsing");
     }
 
+    // An outbid answer says at what price, from a read asked for at once; never from a read
+    // made before the bid.
+    void outbidAnswerTellsThePriceReadAfterIt()
+    {
+        TempWorkDir dir;
+        Desk d;
+        d.add("A", 3600);
+        QVERIFY(d.read("A", running(2350, 7), ReadReason::New));
+        d.clock.AdvanceSeconds(1);
+        d.model.setSubItem(0, col::HasLaunched, text::Yes);
+        d.line("A", journal::Started);
+        d.line("A", journal::Confirmed);
+        d.line("A", journal::Answered, "Bid confirmed - you have been outbid");
+        QCOMPARE(d.status("A"), "outbid: another bidder's maximum is higher");
+        d.clock.AdvanceSeconds(priceschedule::kSpacing);
+        const std::optional<PriceSchedule::Read> next = d.prices.Next();
+        QVERIFY(next && next->id == "A");
+        QCOMPARE(next->reason, ReadReason::Launch);
+        d.prices.Finished("A", running(3600, 9));
+        d.watch.StateRead("A", running(3600, 9));
+        QCOMPARE(d.status("A"), "outbid at 36.00");
+        // Once: the reads go on as before.
+        d.clock.AdvanceSeconds(priceschedule::kSpacing);
+        QVERIFY(!d.prices.Next());
+    }
+
     void priceColumnAndItsTooltip()
     {
         TempWorkDir dir;

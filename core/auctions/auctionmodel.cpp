@@ -318,7 +318,8 @@ QString AuctionModel::statusText(int row) const
                && (!real || (record.rehearsal->time >= real->time && !record.realAgentWorks()))) {
         status = RehearsalStatus(*record.rehearsal);
     } else {
-        status = SnipeStatus(auction, record, m_clockOffset);
+        status =
+            SnipeStatus(auction, record, m_clockOffset, priceSeen ? priceSeen(id) : std::nullopt);
     }
     bool known = false;
     const double left = secondsLeft(auction, &known);

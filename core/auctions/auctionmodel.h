@@ -3,6 +3,7 @@
 // grid's columns, its check boxes and every change the commands and the scheduler make.
 #include "journal.h"
 #include "snipeledger.h"
+#include "snipestatus.h"
 #include "trackedauction.h"
 
 #include <QAbstractTableModel>
@@ -11,6 +12,7 @@
 #include <QSet>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class Clock;
 
@@ -83,6 +85,9 @@ public:
     std::function<QVariant(const QString &auctionId, int extraColumn, int role)> annotate;
     // What annotate gives for the auction has changed.
     void annotationChanged(const QString &auctionId);
+    // The auction's last price read from its item page, as shown, and when it was read; so that
+    // an outbid answer can say at what price.
+    std::function<std::optional<SeenPrice>(const QString &auctionId)> priceSeen;
 
 signals:
     void startedAfresh(const QString &auctionId, const QString &why);

@@ -22,6 +22,17 @@ AuctionWatch::AuctionWatch(AuctionModel &auctions, PriceSchedule &prices, const 
     : m_auctions(auctions), m_prices(prices), m_clock(clock)
 {
     write = [](const journal::Entry &entry) { return journal::Append(journal::kFileName, entry); };
+    m_auctions.priceSeen = [this](const QString &id) -> std::optional<SeenPrice> {
+        const KnownPrice *known = m_prices.Known(id);
+        if (!known || known->state.stage == Stage::Unreadable || known->state.price <= 0)
+            return std::nullopt;
+        return SeenPrice{MoneyShown(known->state.price, known->state.currency), known->readAt};
+    };
+}
+
+AuctionWatch::~AuctionWatch()
+{
+    m_auctions.priceSeen = nullptr;
 }
 
 void AuctionWatch::tell(const QString &cause, const QString &text) const
@@ -180,6 +191,10 @@ void AuctionWatch::Journal(const QList<journal::Entry> &entries)
             m_prices.SetDecided(entry.auctionId);
         if (entry.event == journal::Won)
             groupWon(entry.auctionId);
+        // The price it was outbid at, while the auction still runs.
+        if (entry.event == journal::Answered && !journal::IsRehearsal(entry)
+            && AnswerSaysOutbid(entry.detail))
+            m_prices.ReadSoon(entry.auctionId);
         const MemberState state = stateOf(entry.auctionId);
         if (!m_groups.GroupOf(entry.auctionId).isEmpty()
             && (state == MemberState::NotWon || state == MemberState::Outbid))

@@ -28,7 +28,11 @@ constexpr int kLeastLeadSeconds = 120;
 
 class AuctionWatch {
 public:
+    // Gives the model the prices read, for its status column, until destroyed.
     AuctionWatch(AuctionModel &auctions, PriceSchedule &prices, const Clock &clock);
+    ~AuctionWatch();
+    AuctionWatch(const AuctionWatch &) = delete;
+    AuctionWatch &operator=(const AuctionWatch &) = delete;
 
     // The user id the site masks as the high bidder.
     std::function<QString()> userId;

@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-QString SnipeStatus(const TrackedAuction &row, const SnipeRecord &record, double clockOffset)
+QString SnipeStatus(const TrackedAuction &row, const SnipeRecord &record, double clockOffset,
+                    const std::optional<SeenPrice> &price)
 {
     using namespace journal;
     const journal::Entry *latest = record.latest ? &*record.latest : nullptr;
@@ -41,8 +42,11 @@ QString SnipeStatus(const TrackedAuction &row, const SnipeRecord &record, double
             return QStringLiteral("bid sent %1 s before the end").arg(std::lround(before));
         }
         // An outbid answer in the site's own long words would lose its point to the cut.
-        if (event == Answered && AnswerSaysOutbid(latest->detail))
+        if (event == Answered && AnswerSaysOutbid(latest->detail)) {
+            if (price && !price->shown.isEmpty() && price->readAt > latest->time)
+                return QStringLiteral("outbid at %1").arg(price->shown);
             return QStringLiteral("outbid: another bidder's maximum is higher");
+        }
         if (event == Answered)
             return QStringLiteral("site answered \"%1\"").arg(latest->detail);
         if (event == Failed)

@@ -6,8 +6,19 @@
 #include "snipeledger.h"
 #include "trackedauction.h"
 
-// clockOffset turns the site's end into local time, for "bid sent N s before the end".
-QString SnipeStatus(const TrackedAuction &row, const SnipeRecord &record, double clockOffset);
+#include <optional>
+
+// A price read from the item page, as shown ("36.00", "US $36.00"), and its local moment.
+struct SeenPrice {
+    QString shown;
+    double readAt = 0;
+};
+
+// clockOffset turns the site's end into local time, for "bid sent N s before the end". price is
+// the last price read, if any: an outbid answer tells the price read after it ("outbid at
+// 36.00"), never one read before the bid.
+QString SnipeStatus(const TrackedAuction &row, const SnipeRecord &record, double clockOffset,
+                    const std::optional<SeenPrice> &price = std::nullopt);
 
 // Whether a journal line is news for the desktop, and of which kind: the bid sent, a failure,
 // a refused sign-in and an outcome (won, lost, not sold) of a snipe with an amount; empty when

@@ -95,6 +95,12 @@ void PriceSchedule::SetDecided(const QString &id)
         w->decided = true;
 }
 
+void PriceSchedule::ReadSoon(const QString &id)
+{
+    if (Watched *w = find(id))
+        w->soon = true;
+}
+
 std::optional<PriceSchedule::Due> PriceSchedule::due(Watched &w, double now)
 {
     if (w.decided || w.outcomeGivenUp)
@@ -109,6 +115,8 @@ std::optional<PriceSchedule::Due> PriceSchedule::due(Watched &w, double now)
             w.outcomeGivenUp = true;  // the last read's turn has come and gone
         return std::nullopt;
     }
+    if (w.soon)
+        return Due{ReadReason::Launch, now};
     const double launchRead = w.launch - seconds(kLaunchReadBefore);
     if (w.launch > 0 && !w.launchReadDone && now + kSlack >= launchRead && now < w.launch) {
         const bool triedInWindow = w.hasAttempt && w.lastAttempt + kSlack >= launchRead;
@@ -147,6 +155,7 @@ std::optional<PriceSchedule::Read> PriceSchedule::Next()
         return std::nullopt;
     best->hasAttempt = true;
     best->lastAttempt = now;
+    best->soon = false;
     m_inFlight = best->id;
     m_hasSent = true;
     m_lastSent = now;

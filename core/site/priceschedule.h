@@ -51,6 +51,9 @@ public:
     void Untrack(const QString &id);
     // Its outcome is known elsewhere: nothing more is read for it.
     void SetDecided(const QString &id);
+    // The site has just answered a bid on it: its price is read at the next turn, as urgently
+    // as a launch read, once.
+    void ReadSoon(const QString &id);
 
     struct Read {
         QString id;
@@ -96,6 +99,7 @@ private:
         bool launchReadDone = false;
         bool outcomeGivenUp = false;
         bool everRead = false;
+        bool soon = false;
         bool hasAttempt = false;
         double lastAttempt = 0;
         KnownPrice known;
