@@ -2,13 +2,13 @@
 // the agent, on a clock the test sets: start, options, the grid's commands, the add, the
 // scheduler's tick, the menus and keys, and what the user sees of the grid.
 #include "auctionmodel.h"
-#include "auctionwatch.h"
 #include "browserdouble.h"
 #include "datetime.h"
 #include "endtimes.h"
 #include "errors.h"
 #include "guisupport.h"
 #include "inifile.h"
+#include "itemdesk.h"
 #include "jobfiles.h"
 #include "journal.h"
 #include "mainwindow.h"
@@ -1256,8 +1256,8 @@ private slots:
         QCOMPARE(rec().prompts.last(),
                  "Group|Group name for 1 auction; one of a group is to be won (empty takes it "
                  "out of its group)|");
-        QCOMPARE(w->Watch->GroupOf("2"), "lamps");
-        QCOMPARE(w->Watch->GroupOf("1"), QString());
+        QCOMPARE(w->Items->GroupOf("2"), "lamps");
+        QCOMPARE(w->Items->GroupOf("1"), QString());
 
         QTest::keyClick(w->Grid, Qt::Key_L, Qt::ControlModifier);
         QCOMPARE(launch.size(), 1);
@@ -1428,12 +1428,13 @@ private slots:
     }
 
     // The status column follows the journal: read at the start (so it survives a restart),
-    // then as it grows; a bid sent and a snipe failed are told on the desktop too.
+    // then as it grows; a bid sent and a snipe failed are told on the desktop too. The first
+    // auction ends too soon for its failed agent to be started again.
     void statusFollowsTheJournal()
     {
         TempWorkDir dir;
         writeFile(kGridFile,
-                  AuctionRow("1", kNow + 600 * kOneSecond).amount("5").launched("yes").fileLines()
+                  AuctionRow("1", kNow - 15 * kOneSecond).amount("5").launched("yes").fileLines()
                       + AuctionRow("2", kNow + 700 * kOneSecond)
                             .amount("7")
                             .launched("yes")

@@ -244,6 +244,8 @@ private slots:
         QTest::newRow("failed after confirming: the bid may stand")
             << QStringList{"started", "confirmed", "failed"} << Confirmed;
         QTest::newRow("failed before confirming") << QStringList{"started", "failed"} << NotWon;
+        QTest::newRow("failed, then started again by the tracker")
+            << QStringList{"started", "failed", "restarted"} << Running;
         QTest::newRow("sign-in refused") << QStringList{"started", "sign-in-refused"} << NotWon;
         QTest::newRow("skipped") << QStringList{"skipped"} << NotWon;
         QTest::newRow("called off") << QStringList{"started", "cancelled"} << NotWon;

@@ -196,6 +196,26 @@ private slots:
                            "afresh new amount"}
             << 85.0 << "20.00"
             << "now";
+        // Its agent's own failure while the auction runs: a new agent may still win.
+        const QStringList failed{"launch BID-7-1.TDL", "started BID-7-1.TDL",
+                                 "failed Bid page unavailable", "gone BID-7-1.TDL"};
+        QTest::addRow("its agent failed") << failed << 85.0 << "12.00"
+                                          << "now";
+        QTest::addRow("its agent failed, still running") << failed.mid(0, 3) << 85.0 << "12.00"
+                                                         << "no";
+        QTest::addRow("its agent failed, 19 s to the end") << failed << 19.0 << "12.00"
+                                                           << "no";
+        QStringList failedAgain = failed;
+        failedAgain << "restarted BID-7-2.TDL"
+                    << "restarted BID-7-3.TDL"
+                    << "restarted BID-7-4.TDL"
+                    << "failed Bid page unavailable";
+        QTest::addRow("its agent failed after three restarts") << failedAgain << 85.0 << "12.00"
+                                                               << "no";
+        QTest::addRow("given up by the tracker")
+            << (QStringList(gone) << "failed the agent ended without bidding 4 times") << 85.0
+            << "12.00"
+            << "no";
         QTest::addRow("with an outcome")
             << QStringList{"launch BID-7-1.TDL", "gone BID-7-1.TDL", "lost 30.00 x"} << 85.0
             << "12.00"

@@ -121,8 +121,8 @@ MemberState MemberStateFromJournal(const QList<journal::Entry> &entries)
             continue;
         if (e.event == journal::Confirmed)
             state = MemberState::Confirmed;
-        else if (e.event == journal::Started || e.event == journal::PageLoaded
-                 || e.event == journal::SignedIn)
+        else if (e.event == journal::Started || e.event == journal::Restarted
+                 || e.event == journal::PageLoaded || e.event == journal::SignedIn)
             state = MemberState::Running;
         else if (e.event == journal::Skipped || e.event == journal::Cancelled
                  || e.event == journal::Failed || e.event == journal::SignInRefused

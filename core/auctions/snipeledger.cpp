@@ -216,18 +216,29 @@ StartAgain StartAgainVerdict(const SnipeRecord &record, const TrackedAuction &ro
         || row.subItem(col::HasLaunched) != text::Yes || record.realLaunch() || record.bidTaken
         || record.outcome || !row.endMoment(&end))
         return {};
+    // An agent that failed on its own (the site's pages, a form it could not send) is started
+    // again like one that vanished, and its own word stands when that cannot be.
+    const bool agentFailed = record.latest && record.latest->event == journal::Failed
+                             && !record.latest->detail.startsWith(snipe::kGaveUpDetail);
     // Called off, refused or given up: only a new start (amount, password) sends it again.
-    if (record.latest && journal::IsFinal(record.latest->event))
+    if (record.latest && journal::IsFinal(record.latest->event) && !agentFailed)
         return {};
     const double left = (end + clockOffset - now) / kOneSecond;
-    if (left < snipe::kRestartMarginSeconds - 0.0005)
-        return {Verdict::GiveUp,
-                QStringLiteral("the agent ended without bidding, %1 s before the end: too late to "
-                               "start it again")
-                    .arg(std::max<qint64>(0, std::llround(left)))};
-    if (record.restarts.size() >= snipe::kMostRestarts)
-        return {Verdict::GiveUp, QStringLiteral("the agent ended without bidding %1 times")
+    if (left < snipe::kRestartMarginSeconds - 0.0005) {
+        if (agentFailed)
+            return {};
+        return {Verdict::GiveUp, QStringLiteral("%1, %2 s before the end: too late to "
+                                                "start it again")
+                                     .arg(snipe::kGaveUpDetail)
+                                     .arg(std::max<qint64>(0, std::llround(left)))};
+    }
+    if (record.restarts.size() >= snipe::kMostRestarts) {
+        if (agentFailed)
+            return {};
+        return {Verdict::GiveUp, QStringLiteral("%1 %2 times")
+                                     .arg(snipe::kGaveUpDetail)
                                      .arg(record.restarts.size() + 1)};
+    }
     if (!record.restarts.isEmpty()
         && (now - *std::max_element(record.restarts.cbegin(), record.restarts.cend())) / kOneSecond
                < snipe::kRestartSpacingSeconds - 0.0005)

@@ -24,6 +24,9 @@ constexpr int kMostRestarts = 3;
 constexpr int kRestartSpacingSeconds = 10;
 // The agent reads a change of amount no later than this before its bid moment.
 constexpr int kLastChangeSeconds = 10;
+// How every "failed" of the tracker's own begins: a snipe it has given up. Any other "failed"
+// is its agent's, and a new agent may still win while the auction runs.
+inline const QString kGaveUpDetail = QStringLiteral("the agent ended without bidding");
 }  // namespace snipe
 
 // A snipe that waits for its launch: an amount (not 0), not launched, the auction not ended.
