@@ -3,11 +3,11 @@
 // tracker takes while nothing is due, its price reads fresh and its once-a-second work running.
 //   bench_tracker [--idle-seconds N]   (60 by default)
 #include "auctionmodel.h"
-#include "auctionwatch.h"
 #include "browserdouble.h"
 #include "datetime.h"
 #include "gridfile.h"
 #include "guisupport.h"
+#include "itemdesk.h"
 #include "mainwindow.h"
 #include "settings.h"
 #include "testsupport.h"

@@ -3,9 +3,9 @@
 // item pages of each of the site's layouts read alike, and in a group the first auction won
 // calls the later ones off before any of their bids.
 #include "auctionmodel.h"
-#include "auctionwatch.h"
 #include "datetime.h"
 #include "guisupport.h"
+#include "itemdesk.h"
 #include "journal.h"
 #include "mainwindow.h"
 #include "practicesiteprocess.h"
@@ -95,10 +95,10 @@ private slots:
         main.edtEbPswrd->setText("pw");
         main.Auctions->setRows({AuctionRow(lost, bid).amount("25.00").description("Fountain pen"),
                                 AuctionRow(won, bid).amount("25.00").description("Pocket watch")});
-        main.StartAuctionWatch({});
+        main.StartItemDesk({});
         main.tmrTimer();
         // The price column fills from the first reads, long before the end.
-        QTRY_VERIFY_WITH_TIMEOUT(!main.Watch->PriceText(won).isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!main.Items->PriceText(won).isEmpty(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT((main.ReadJournal(), eventsOf(lost).contains(journal::Lost)
                                                           && eventsOf(won).contains(journal::Won)),
                                  int(bidIn + bidOffset) * 1000 + 60000);
@@ -110,14 +110,14 @@ private slots:
         QVERIFY2(main.Auctions->statusText(0).startsWith("lost: went for ")
                      && main.Auctions->statusText(0).endsWith(", your maximum 25.00"),
                  qPrintable(main.Auctions->statusText(0)));
-        QCOMPARE(main.Watch->ShadeOf(won), AuctionWatch::Shade::Won);
-        QCOMPARE(main.Watch->ShadeOf(lost), AuctionWatch::Shade::Lost);
+        QCOMPARE(main.Items->ShadeOf(won), ItemDesk::Shade::Won);
+        QCOMPARE(main.Items->ShadeOf(lost), ItemDesk::Shade::Lost);
         // The desktop is told of both.
         const QString shown = env.notifications.shown.join('\n');
         QVERIFY2(shown.contains("Pocket watch: won at ") && shown.contains("Fountain pen: lost: "),
                  qPrintable(shown));
         // Decided: the price column keeps the final price.
-        QCOMPARE(main.Watch->PriceText(won).left(detailOf(won, journal::Won).size()),
+        QCOMPARE(main.Items->PriceText(won).left(detailOf(won, journal::Won).size()),
                  detailOf(won, journal::Won));
         QTRY_COMPARE_WITH_TIMEOUT(processesIn(folder.dir.path(), "kestrin").size(), 0, 60000);
     }
@@ -162,7 +162,7 @@ private slots:
         TfrmMn main(nullptr, env.withSystemClock());
         main.edtEbId->setText("alice");
         main.Auctions->setRows(rows);
-        main.StartAuctionWatch({});
+        main.StartItemDesk({});
         const auto state = [&main](const QString &id) {
             const KnownPrice *known = main.Prices->schedule().Known(id);
             return known ? known->state : ItemPageState();
@@ -174,9 +174,9 @@ private slots:
                      ItemPageState(Stage::Running, 1050, 2, "a***e", Reserve::None, currency));
             QCOMPARE(state(lost[i]),
                      ItemPageState(Stage::Running, 2600, 2, "r***l", Reserve::None, currency));
-            QCOMPARE(main.Watch->PriceText(won[i]), currency + "10.50 (2)");
+            QCOMPARE(main.Items->PriceText(won[i]), currency + "10.50 (2)");
         }
-        QCOMPARE(main.Watch->PriceText(unsold), "US $4.00 (0)");
+        QCOMPARE(main.Items->PriceText(unsold), "US $4.00 (0)");
 
         // After the end: the same outcomes, the final figures in the column.
         const auto allEnded = [&] {
@@ -198,12 +198,12 @@ private slots:
             QCOMPARE(main.Auctions->statusText(l), "ended: went for 26.00");
             QCOMPARE(detailOf(won[i], journal::Won), "10.50");
             QCOMPARE(detailOf(lost[i], journal::Lost), "26.00 r***l");
-            QCOMPARE(main.Watch->PriceText(won[i]), currency + "10.50 (2)");
-            QCOMPARE(main.Watch->PriceText(lost[i]), currency + "26.00 (2)");
+            QCOMPARE(main.Items->PriceText(won[i]), currency + "10.50 (2)");
+            QCOMPARE(main.Items->PriceText(lost[i]), currency + "26.00 (2)");
         }
         QCOMPARE(main.Auctions->statusText(main.Auctions->indexOfCaption(unsold)),
                  "not sold: no bids");
-        QCOMPARE(main.Watch->PriceText(unsold), "US $4.00 (0)");
+        QCOMPARE(main.Items->PriceText(unsold), "US $4.00 (0)");
         QVERIFY2(!env.notifications.shown.join('\n').contains("not understood"),
                  qPrintable(env.notifications.shown.join('\n')));
     }
@@ -236,14 +236,14 @@ private slots:
         main.edtEbId->setText("alice");
         main.edtEbPswrd->setText("pw");
         main.Auctions->setRows(rows);
-        main.StartAuctionWatch({});
+        main.StartItemDesk({});
         // The group through the grid's command, for the checked rows.
         for (int i = 0; i < 3; ++i)
             main.Auctions->setChecked(i, true);
         env.messages.answer = "lamps";
         main.GroupSelected1Click();
         QCOMPARE(env.messages.messages, QStringList());  // none too close to wait
-        QCOMPARE(main.Watch->GroupOf(items[2]), "lamps");
+        QCOMPARE(main.Items->GroupOf(items[2]), "lamps");
 
         // The first two are due (their launch moments have passed; the third's comes after
         // the first's end): only the first goes, the second waits for its outcome.

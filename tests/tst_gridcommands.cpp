@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "deleteundo.h"
 #include "gridcommands.h"
+#include "snipechanges.h"
 #include "snipedesk.h"
 #include "testsupport.h"
 #include "trackedauction.h"
@@ -112,22 +113,24 @@ private slots:
         // No agent runs for these rows: the commands change the grid alone, and tell nothing.
         const jobfiles::AgentStarter agents;
         SnipeDesk desk(model, SystemClock::instance(), agents);
+        SnipeChanges changes(model, desk, SystemClock::instance());
         DeleteUndo undo;
         switch (command) {
         case Command::ZeroChecked:
-            QCOMPARE(desk.ZeroChecked(), QStringList());
+            QCOMPARE(changes.ZeroChecked(), QStringList());
             break;
         case Command::ZeroAll:
-            QCOMPARE(desk.ZeroAll(), QStringList());
+            QCOMPARE(changes.ZeroAll(), QStringList());
             break;
         case Command::DeleteChecked:
-            QCOMPARE(desk.Delete(RowsToDelete(model, DeleteScope::Checked), undo), QStringList());
+            QCOMPARE(changes.Delete(RowsToDelete(model, DeleteScope::Checked), undo),
+                     QStringList());
             break;
         case Command::DeleteAll:
-            QCOMPARE(desk.Delete(RowsToDelete(model, DeleteScope::All), undo), QStringList());
+            QCOMPARE(changes.Delete(RowsToDelete(model, DeleteScope::All), undo), QStringList());
             break;
         case Command::DeleteEnded:
-            QCOMPARE(desk.Delete(RowsToDelete(model, DeleteScope::Ended), undo), QStringList());
+            QCOMPARE(changes.Delete(RowsToDelete(model, DeleteScope::Ended), undo), QStringList());
             break;
         }
         QCOMPARE(summary(model), after);
@@ -171,7 +174,8 @@ private slots:
              {{"1", "5 m", "7", false}, {"2", "6 m", "0.00", false}, {"3", "7 m", "9", false}});
         const jobfiles::AgentStarter agents;
         SnipeDesk desk(model, SystemClock::instance(), agents);
-        QCOMPARE(desk.ChangeAmount(1, answer),
+        SnipeChanges changes(model, desk, SystemClock::instance());
+        QCOMPARE(changes.ChangeAmount(1, answer),
                  message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(summary(model), (QStringList{"1|5 m|7|", "2|6 m|" + amount + "|", "3|7 m|9|"}));
         const Result<> checked = CheckAmountText(answer);

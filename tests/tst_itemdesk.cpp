@@ -3,9 +3,9 @@
 // each other and called off once one is won, the groups file that cannot be read, and the
 // price column's texts.
 #include "auctionmodel.h"
-#include "auctionwatch.h"
 #include "datetime.h"
 #include "gridfile.h"
+#include "itemdesk.h"
 #include "snipestatus.h"
 #include "testsupport.h"
 #include "textfile.h"
@@ -25,13 +25,13 @@ ItemPageState running(Cents price, int bids)
     return {Stage::Running, price, bids, bids ? QStringLiteral("r***l") : QString(), Reserve::None};
 }
 
-// The model, the price watch and the watch over them, at kStart, with rows bidding at the
+// The model, the price schedule and the item desk over them, at kStart, with rows bidding at the
 // given seconds from then.
 struct Desk {
     ManualClock clock{kStart};
     AuctionModel model;
     PriceSchedule prices{clock};
-    AuctionWatch watch{model, prices, clock};
+    ItemDesk desk{model, prices, clock};
     QList<journal::Entry> written;
     QStringList calledOff;
     QStringList notices;
@@ -40,18 +40,18 @@ struct Desk {
 
     Desk()
     {
-        watch.userId = [] { return QStringLiteral("alice"); };
-        watch.write = [this](const journal::Entry &e) {
+        desk.userId = [] { return QStringLiteral("alice"); };
+        desk.write = [this](const journal::Entry &e) {
             written.append(e);
             return Result<>();
         };
-        watch.callOff = [this](const QString &id) { calledOff.append(id); };
-        watch.notice = [this](const QString &, const QString &text) { notices.append(text); };
-        watch.alert = [this](const QString &id, const QString &note) {
+        desk.callOff = [this](const QString &id) { calledOff.append(id); };
+        desk.notice = [this](const QString &, const QString &text) { notices.append(text); };
+        desk.alert = [this](const QString &id, const QString &note) {
             alerts.append(id + ": " + note);
             model.setStatusNote(id, note);
         };
-        watch.recheck = [this] { ++rechecks; };
+        desk.recheck = [this] { ++rechecks; };
     }
     void add(const QString &id, double bidSecond, const QString &amount = "25.00")
     {
@@ -64,26 +64,26 @@ struct Desk {
     {
         const QList<journal::Entry> lines = std::exchange(written, {});
         model.applyJournal(lines);
-        watch.Journal(lines);
+        desk.Journal(lines);
         writtenSoFar += lines;
     }
     void line(const QString &id, const QString &event, const QString &detail = {})
     {
         const journal::Entry e{clock.now, id, "25.00", event, detail};
         model.applyJournal({e});
-        watch.Journal({e});
+        desk.Journal({e});
     }
     // Reads the item page of id with the reason given, moving the clock on until it is due.
     bool read(const QString &id, const ItemPageState &state, ReadReason reason)
     {
-        watch.Sync(0);
+        desk.Sync(0);
         for (int i = 0; i < 20000; ++i) {
             const std::optional<PriceSchedule::Read> next = prices.Next();
             if (next) {
                 prices.Finished(next->id,
                                 next->id == id && next->reason == reason ? state : running(100, 1));
                 if (next->id == id && next->reason == reason) {
-                    watch.StateRead(id, state);
+                    desk.StateRead(id, state);
                     return true;
                 }
             }
@@ -104,7 +104,7 @@ struct Desk {
 
 }  // namespace
 
-class TestAuctionWatch : public QObject {
+class TestItemDesk : public QObject {
     Q_OBJECT
 private slots:
     void outcomeWrittenOnce_data()
@@ -137,7 +137,7 @@ private slots:
         d.add("A", 3600);
         QVERIFY(d.read("A", page, ReadReason::New));
         // The same page read again (another turn of the reader) writes nothing more.
-        d.watch.StateRead("A", page);
+        d.desk.StateRead("A", page);
         QCOMPARE(d.events(), line.isEmpty() ? QStringList() : QStringList{line});
         d.echo();
         QCOMPARE(d.status("A"), status);
@@ -146,13 +146,48 @@ private slots:
         // the row shows its outcome.
         const TrackedAuction row = d.model.row(0);
         d.model.removeAuction(0);
-        d.watch.Sync(0);
+        d.desk.Sync(0);
         d.model.insertAuction(0, row);
-        d.watch.Sync(0);
-        d.watch.StateRead("A", page);
+        d.desk.Sync(0);
+        d.desk.StateRead("A", page);
         QCOMPARE(d.written.size(), 0);
         QCOMPARE(d.status("A"), status);
         QCOMPARE(d.prices.Decided("A"), !line.isEmpty());
+    }
+
+    // An undo brings a deleted row back with its group, its last price and its shade; an
+    // auction added anew after its delete starts clean.
+    void undoBringsBackGroupAndPrice()
+    {
+        TempWorkDir dir;
+        Desk d;
+        d.add("A", 3600);
+        d.add("B", 7200);
+        d.desk.SetGroup({"A", "B"}, "lamps");
+        QVERIFY(d.read("A", running(2350, 7), ReadReason::New));
+        d.line("A", journal::Started);
+        d.line("A", journal::Failed, "the bid form could not be sent");
+        const TrackedAuction a = d.model.row(0);
+        const TrackedAuction b = d.model.row(1);
+        d.model.removeAuction(1);
+        d.model.removeAuction(0);
+        d.desk.Sync(0);
+        QCOMPARE(d.desk.GroupOf("A"), QString());
+        QVERIFY(AuctionGroups::Load().GroupOf("A").isEmpty());
+
+        d.model.insertAuction(0, a);
+        d.desk.Returned({"A"});
+        d.desk.Sync(0);
+        QCOMPARE(d.desk.GroupOf("A"), "lamps");
+        QCOMPARE(d.desk.PriceText("A"), "23.50 (7)");
+        QCOMPARE(d.desk.ShadeOf("A"), ItemDesk::Shade::Failed);
+        QCOMPARE(AuctionGroups::Load().GroupOf("A"), "lamps");
+
+        // B added anew, not by an undo.
+        d.model.append(b.gridRow());
+        d.desk.Sync(0);
+        d.desk.Returned({"B"});
+        QCOMPARE(d.desk.GroupOf("B"), QString());
     }
 
     void hopelessSnipeSkippedUntilRaised_data()
@@ -179,12 +214,12 @@ private slots:
         d.add("A", 3600, amount);
         // Before the launch read nothing holds the snipe back, however high the price.
         QVERIFY(d.read("A", page, ReadReason::New));
-        QVERIFY(!d.watch.MayLaunch(d.model.row(0)));
+        QVERIFY(!d.desk.MayLaunch(d.model.row(0)));
         QVERIFY(d.read("A", page, ReadReason::Launch));
-        const std::optional<QString> why = d.watch.MayLaunch(d.model.row(0));
+        const std::optional<QString> why = d.desk.MayLaunch(d.model.row(0));
         QCOMPARE(why.value_or(QString()), held);
         // Asked again at the next check: the journal line is not written twice.
-        d.watch.MayLaunch(d.model.row(0));
+        d.desk.MayLaunch(d.model.row(0));
         QCOMPARE(d.written.size(), held.isEmpty() ? 0 : 1);
         if (held.isEmpty())
             return;
@@ -192,7 +227,7 @@ private slots:
         d.echo();
         QCOMPARE(d.status("A"), held);
         d.model.setSubItem(0, col::Amount, "99.00");
-        QVERIFY(!d.watch.MayLaunch(d.model.row(0)));
+        QVERIFY(!d.desk.MayLaunch(d.model.row(0)));
         QVERIFY(d.written.isEmpty());
     }
 
@@ -207,10 +242,10 @@ private slots:
         d.line("A", journal::Started);
         d.line("A", journal::SignInRefused, "3 sign-ins not accepted");
         d.line("B", journal::Failed, "rehearsal: no sign-in form");
-        QCOMPARE(d.watch.ShadeOf("A"), AuctionWatch::Shade::Failed);
-        QCOMPARE(d.watch.ShadeOf("B"), AuctionWatch::Shade::None);
+        QCOMPARE(d.desk.ShadeOf("A"), ItemDesk::Shade::Failed);
+        QCOMPARE(d.desk.ShadeOf("B"), ItemDesk::Shade::None);
         d.line("A", journal::Started);
-        QCOMPARE(d.watch.ShadeOf("A"), AuctionWatch::Shade::None);
+        QCOMPARE(d.desk.ShadeOf("A"), ItemDesk::Shade::None);
     }
 
     void groupMembersWaitAndAreCalledOff()
@@ -221,20 +256,20 @@ private slots:
         d.add("A", 1200);
         d.add("B", 1800);
         d.add("C", 600);
-        d.watch.Sync(0);
-        QVERIFY(d.watch.SetGroup({"A", "B", "C"}, " lamps ").isEmpty());
-        QCOMPARE(d.watch.GroupOf("B"), "lamps");
-        QVERIFY(!d.watch.MayLaunch(d.model.row(2)));
-        QCOMPARE(d.watch.MayLaunch(d.model.row(0)).value_or(QString()),
+        d.desk.Sync(0);
+        QVERIFY(d.desk.SetGroup({"A", "B", "C"}, " lamps ").isEmpty());
+        QCOMPARE(d.desk.GroupOf("B"), "lamps");
+        QVERIFY(!d.desk.MayLaunch(d.model.row(2)));
+        QCOMPARE(d.desk.MayLaunch(d.model.row(0)).value_or(QString()),
                  "waiting for the outcome of lamp C");
-        QCOMPARE(d.watch.MayLaunch(d.model.row(1)).value_or(QString()),
+        QCOMPARE(d.desk.MayLaunch(d.model.row(1)).value_or(QString()),
                  "waiting for the outcome of lamp C");
         // C lost: A goes, B waits for A.
         d.line("C", journal::Started);
         d.line("C", journal::Confirmed);
         d.line("C", journal::Lost, "31.00 r***l");
-        QVERIFY(!d.watch.MayLaunch(d.model.row(0)));
-        QCOMPARE(d.watch.MayLaunch(d.model.row(1)).value_or(QString()),
+        QVERIFY(!d.desk.MayLaunch(d.model.row(0)));
+        QCOMPARE(d.desk.MayLaunch(d.model.row(1)).value_or(QString()),
                  "waiting for the outcome of lamp A");
         // A won: B, still waiting, is called off with a line of its own and never launched.
         d.line("A", journal::Started);
@@ -244,14 +279,14 @@ private slots:
         QCOMPARE(d.events(), QStringList{"B cancelled group won"});
         d.echo();
         QCOMPARE(d.status("B"), "cancelled: group won");
-        QCOMPARE(d.watch.MayLaunch(d.model.row(1)).value_or(QString()), "cancelled: group won");
-        QCOMPARE(d.watch.ShadeOf("A"), AuctionWatch::Shade::Won);
-        QCOMPARE(d.watch.ShadeOf("C"), AuctionWatch::Shade::Lost);
-        QCOMPARE(d.watch.ShadeOf("B"), AuctionWatch::Shade::NotSold);
+        QCOMPARE(d.desk.MayLaunch(d.model.row(1)).value_or(QString()), "cancelled: group won");
+        QCOMPARE(d.desk.ShadeOf("A"), ItemDesk::Shade::Won);
+        QCOMPARE(d.desk.ShadeOf("C"), ItemDesk::Shade::Lost);
+        QCOMPARE(d.desk.ShadeOf("B"), ItemDesk::Shade::NotSold);
         // The groups file holds the three, and a deleted row leaves its group.
         QCOMPARE(AuctionGroups::Load().Members("lamps").size(), 3);
         d.model.removeAuction(1);
-        d.watch.Sync(0);
+        d.desk.Sync(0);
         QCOMPARE(AuctionGroups::Load().GroupOf("B"), QString());
     }
 
@@ -274,8 +309,8 @@ private slots:
         Desk d;
         d.add("A", 600);
         d.add("B", 700);
-        d.watch.Sync(0);
-        d.watch.SetGroup({"A", "B"}, "pens");
+        d.desk.Sync(0);
+        d.desk.SetGroup({"A", "B"}, "pens");
         for (const QString &event : std::as_const(otherEvents))
             d.line("B", event);
         d.line("A", journal::Won, "24.00");
@@ -311,49 +346,49 @@ private slots:
                          AuctionRow("B", kStart + 1800 * kOneSecond)
                              .amount("25.00")
                              .description("Oak bookend B")});
-        d.watch.Sync(0);
-        QVERIFY(d.watch.SetGroup({"A", "B"}, "bookends").isEmpty());
+        d.desk.Sync(0);
+        QVERIFY(d.desk.SetGroup({"A", "B"}, "bookends").isEmpty());
         for (const QString &line : std::as_const(earlier))
             d.line("A", line.section(':', 0, 0), line.section(':', 1));
         const QString heldNote = "Oak bookend B is held: the outcome of Oak bookend A could not "
                                  "be read; take B out of the group to snipe it";
         // A ends at 630 s; its outcome is never read.
         d.clock.now = kStart + 689 * kOneSecond;
-        d.watch.Sync(0);
+        d.desk.Sync(0);
         QCOMPARE(d.alerts, QStringList());
-        QCOMPARE(d.watch.MayLaunch(d.model.row(1)).value_or(QString()),
+        QCOMPARE(d.desk.MayLaunch(d.model.row(1)).value_or(QString()),
                  held ? "waiting for the outcome of Oak bookend A" : QString());
         d.clock.now = kStart + 690 * kOneSecond;
-        d.watch.Sync(0);
+        d.desk.Sync(0);
         QCOMPARE(d.alerts, held ? QStringList{"B: " + heldNote} : QStringList());
         d.clock.now = kStart + 691 * kOneSecond;
-        d.watch.Sync(0);
+        d.desk.Sync(0);
         QCOMPARE(d.alerts.size(), held ? 1 : 0);
         if (!held) {
-            QVERIFY(!d.watch.MayLaunch(d.model.row(1)));
+            QVERIFY(!d.desk.MayLaunch(d.model.row(1)));
             return;
         }
         QCOMPARE(d.status("B"), heldNote);
         // At its launch it is still held, and not told again.
         d.clock.now = kStart + (1800 - 360) * kOneSecond;
-        d.watch.Sync(0);
-        QCOMPARE(d.watch.MayLaunch(d.model.row(1)).value_or(QString()), heldNote);
+        d.desk.Sync(0);
+        QCOMPARE(d.desk.MayLaunch(d.model.row(1)).value_or(QString()), heldNote);
         QCOMPARE(d.alerts.size(), 1);
         // Out of the group: released at once, the note gone, a check asked for.
         const int rechecks = d.rechecks;
-        QVERIFY(d.watch.SetGroup({"B"}, "").isEmpty());
-        QVERIFY(!d.watch.MayLaunch(d.model.row(1)));
+        QVERIFY(d.desk.SetGroup({"B"}, "").isEmpty());
+        QVERIFY(!d.desk.MayLaunch(d.model.row(1)));
         QCOMPARE(d.status("B"), "waiting");
         QCOMPARE(d.rechecks, rechecks + 1);
         // Back in the group, held again and told again.
-        d.watch.SetGroup({"B"}, "bookends");
-        d.watch.Sync(0);
+        d.desk.SetGroup({"B"}, "bookends");
+        d.desk.Sync(0);
         QCOMPARE(d.alerts.size(), 2);
         QCOMPARE(d.status("B"), heldNote);
         // The outcome read at last frees it: the word goes at the next second.
         d.line("A", journal::Lost, "31.00 r***l");
-        d.watch.Sync(0);
-        QVERIFY(!d.watch.MayLaunch(d.model.row(1)));
+        d.desk.Sync(0);
+        QVERIFY(!d.desk.MayLaunch(d.model.row(1)));
         QCOMPARE(d.status("B"), "waiting");
     }
 
@@ -364,13 +399,13 @@ private slots:
         d.add("A", 600);
         d.add("B", 600 + 60);  // ends a minute after A: B cannot wait for A's outcome
         d.add("C", 600 + 240);
-        d.watch.Sync(0);
-        const QStringList told = d.watch.SetGroup({"A", "B", "C"}, "clocks");
+        d.desk.Sync(0);
+        const QStringList told = d.desk.SetGroup({"A", "B", "C"}, "clocks");
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.first().startsWith("lamp B ends too soon after lamp A"),
                  qPrintable(told.first()));
-        QVERIFY(d.watch.SetGroup({"A", "B", "C"}, "").isEmpty());
-        QCOMPARE(d.watch.GroupOf("A"), QString());
+        QVERIFY(d.desk.SetGroup({"A", "B", "C"}, "").isEmpty());
+        QCOMPARE(d.desk.GroupOf("A"), QString());
     }
 
     void unreadableGroupsFileKeptAsideAndUngrouped()
@@ -380,13 +415,13 @@ private slots:
         Desk d;
         d.add("A", 600);
         d.add("B", 700);
-        d.watch.LoadFiles();
+        d.desk.LoadFiles();
         QCOMPARE(d.notices.size(), 1);
         QVERIFY2(d.notices.first().contains("groups.txt"), qPrintable(d.notices.first()));
         QVERIFY(!QFileInfo::exists(auctiongroups::kFileName));
         QVERIFY(QFileInfo::exists("groups.txt.unreadable"));
-        d.watch.Sync(0);
-        QVERIFY(!d.watch.MayLaunch(d.model.row(1)));
+        d.desk.Sync(0);
+        QVERIFY(!d.desk.MayLaunch(d.model.row(1)));
     }
 
     // The price and group columns are shown after the status and never reach the grid file.
@@ -398,12 +433,12 @@ private slots:
         d.model.annotate = [&](const QString &id, int column, int role) -> QVariant {
             if (role != Qt::DisplayRole)
                 return QVariant();
-            return column == 0 ? d.watch.PriceText(id) : d.watch.GroupOf(id);
+            return column == 0 ? d.desk.PriceText(id) : d.desk.GroupOf(id);
         };
         d.add("A", 3600);
         const QByteArray before = GridFileBytes(d.model.gridRows());
         QVERIFY(d.read("A", running(2350, 7), ReadReason::New));
-        d.watch.SetGroup({"A"}, "lamps");
+        d.desk.SetGroup({"A"}, "lamps");
         const int price = trackedauction::kStatusColumn + 1;
         QCOMPARE(d.model.columnCount(), price + 2);
         QCOMPARE(d.model.headerData(price + 1, Qt::Horizontal).toString(), "group");
@@ -443,7 +478,7 @@ private slots:
         Desk d;
         d.add("A", 3600);
         QVERIFY(d.read("A", page, ReadReason::New));
-        QCOMPARE(d.watch.PriceText("A"), text);
+        QCOMPARE(d.desk.PriceText("A"), text);
     }
 
     // A snipe whose amount the site would refuse at the price read says so at once in its
@@ -477,7 +512,7 @@ private slots:
         d.model.setStatusNote("B", "waiting for the outcome of lamp A");
         QVERIFY(d.read("B", running(5000, 3), ReadReason::Regular));
         QCOMPARE(d.status("B"), "waiting for the outcome of lamp A");
-        QVERIFY(d.watch.BelowPrice(d.model.row(1)) == "below the current price 50.00");
+        QVERIFY(d.desk.BelowPrice(d.model.row(1)) == "below the current price 50.00");
         // Nothing is said of a snipe already launched.
         d.model.setSubItem(1, col::HasLaunched, text::Yes);
         d.model.setStatusNote("B", QString());
@@ -495,12 +530,12 @@ private slots:
         d.add("A", 3600, "0");
         d.add("B", 3600);
         d.add("C", 3600);
-        const AuctionWatch::Rehearsal zero = d.watch.RehearsalStarts(d.model.row(0));
+        const ItemDesk::Rehearsal zero = d.desk.RehearsalStarts(d.model.row(0));
         QVERIFY(!zero.go);
         QCOMPARE(zero.note, "rehearsal: nothing to bid, the amount is 0");
         QVERIFY(d.read("B", running(4100, 3), ReadReason::New));
         QVERIFY(d.read("C", running(4100, 3), ReadReason::New));
-        const AuctionWatch::Rehearsal below = d.watch.RehearsalStarts(d.model.row(1));
+        const ItemDesk::Rehearsal below = d.desk.RehearsalStarts(d.model.row(1));
         QVERIFY(below.go);
         QCOMPARE(below.note, "rehearsing; below the current price 41.00");
         d.line("B", journal::Started, "rehearsal: BID-B-1.TDL");
@@ -510,10 +545,10 @@ private slots:
         // C's verdict comes from a rehearsal not started in this run.
         d.line("C", journal::Rehearsed, "Review and confirm your bid");
         QCOMPARE(d.status("C"), "rehearsal passed: Review and confirm your bid");
-        QCOMPARE(d.watch.RehearsalStarts(d.model.row(2)).note, "rehearsing; below the current "
-                                                               "price 41.00");
+        QCOMPARE(d.desk.RehearsalStarts(d.model.row(2)).note, "rehearsing; below the current "
+                                                              "price 41.00");
         d.model.setSubItem(2, col::Amount, "99.00");
-        QCOMPARE(d.watch.RehearsalStarts(d.model.row(2)).note, "rehearsing");
+        QCOMPARE(d.desk.RehearsalStarts(d.model.row(2)).note, "rehearsing");
     }
 
     // An outbid answer says at what price, from a read asked for at once; never from a read
@@ -535,7 +570,7 @@ private slots:
         QVERIFY(next && next->id == "A");
         QCOMPARE(next->reason, ReadReason::Launch);
         d.prices.Finished("A", running(3600, 9));
-        d.watch.StateRead("A", running(3600, 9));
+        d.desk.StateRead("A", running(3600, 9));
         QCOMPARE(d.status("A"), "outbid at 36.00");
         // Once: the reads go on as before.
         d.clock.AdvanceSeconds(priceschedule::kSpacing);
@@ -547,11 +582,11 @@ private slots:
         TempWorkDir dir;
         Desk d;
         d.add("A", 3600);
-        d.watch.Sync(0);
-        QCOMPARE(d.watch.PriceText("A"), QString());
+        d.desk.Sync(0);
+        QCOMPARE(d.desk.PriceText("A"), QString());
         QVERIFY(d.read("A", running(2350, 7), ReadReason::New));
-        QCOMPARE(d.watch.PriceText("A"), "23.50 (7)");
-        QCOMPARE(d.watch.PriceTip("A"), QString());
+        QCOMPARE(d.desk.PriceText("A"), "23.50 (7)");
+        QCOMPARE(d.desk.PriceTip("A"), QString());
         // A failed read keeps the price and says so.
         std::optional<PriceSchedule::Read> next;
         for (int i = 0; i < 20000 && !next; ++i) {
@@ -560,18 +595,18 @@ private slots:
         }
         QVERIFY(next && next->id == "A");
         d.prices.Failed("A", "the site did not answer");
-        QCOMPARE(d.watch.PriceText("A"), "23.50 (7)");
-        QVERIFY2(d.watch.PriceTip("A").contains("the site did not answer"),
-                 qPrintable(d.watch.PriceTip("A")));
+        QCOMPARE(d.desk.PriceText("A"), "23.50 (7)");
+        QVERIFY2(d.desk.PriceTip("A").contains("the site did not answer"),
+                 qPrintable(d.desk.PriceTip("A")));
         // And the last price survives a restart.
-        d.watch.SavePrices();
+        d.desk.SavePrices();
         Desk again;
         again.add("A", 3600);
-        again.watch.LoadFiles();
-        again.watch.Sync(0);
-        QCOMPARE(again.watch.PriceText("A"), "23.50 (7)");
+        again.desk.LoadFiles();
+        again.desk.Sync(0);
+        QCOMPARE(again.desk.PriceText("A"), "23.50 (7)");
     }
 };
 
-QTEST_GUILESS_MAIN(TestAuctionWatch)
-#include "tst_auctionwatch.moc"
+QTEST_GUILESS_MAIN(TestItemDesk)
+#include "tst_itemdesk.moc"

@@ -9,6 +9,7 @@
 #include "jobfiles.h"
 #include "journal.h"
 #include "numbertext.h"
+#include "snipechanges.h"
 #include "snipedesk.h"
 #include "testsupport.h"
 #include "trackedauction.h"
@@ -73,6 +74,7 @@ struct Crash {};
 struct Run {
     AuctionModel auctions;
     std::unique_ptr<SnipeDesk> desk;
+    std::unique_ptr<SnipeChanges> changes;
     QStringList notices;
     QStringList alerts;  // "<auction id>: <note>"
 
@@ -80,6 +82,7 @@ struct Run {
     {
         auctions.setRows(LoadGridFile(trackedauction::kGridFile));
         desk = std::make_unique<SnipeDesk>(auctions, clock, agents);
+        changes = std::make_unique<SnipeChanges>(auctions, *desk, clock);
         desk->notice = [this](const QString &, const QString &text) { notices.append(text); };
         desk->alert = [this](const QString &id, const QString &note) {
             alerts.append(id + ": " + note);
@@ -401,7 +404,7 @@ private slots:
         QVERIFY(QDir().mkdir(jobfiles::ChangeFileName(real)));  // in the way of the file
         QStringList messages;
         try {
-            messages = run->desk->ChangeAmount(0, "0");
+            messages = run->changes->ChangeAmount(0, "0");
         } catch (...) {
             QFAIL("the change threw");
         }
@@ -423,8 +426,8 @@ private slots:
         const QString real = agents.runningFor("a");
         agentSays(run.auctions, clock, "a", journal::Started, real);
         QFile::remove(real);  // the agent has read its job
-        QString reason;
-        QVERIFY2(run.desk->LaunchNow(0, true, &reason), qPrintable(reason));
+        const Result<> launched = run.desk->LaunchNow(0, true);
+        QVERIFY2(launched, qPrintable(launched.error()));
         const QString rehearsal = agents.runningFor("a", true);
         QVERIFY(!rehearsal.isEmpty());
         QVERIFY(rehearsal != real);
@@ -438,7 +441,7 @@ private slots:
         QVERIFY(run.alerts.isEmpty());
         QCOMPARE(agents.startsFor("a"), 1);
 
-        QCOMPARE(run.desk->ChangeAmount(0, "99"), QStringList());
+        QCOMPARE(run.changes->ChangeAmount(0, "99"), QStringList());
         QCOMPARE(readFile(jobfiles::ChangeFileName(real)), QByteArray("99"));
         // The journal keeps the new start, so that a restart does not show the old news.
         const journal::Entry afresh = journal::ParseLines(readFile(journal::kFileName)).last();
@@ -447,7 +450,7 @@ private slots:
         QCOMPARE(afresh.detail, QStringLiteral("new amount"));
         QVERIFY(!QFile::exists(jobfiles::ChangeFileName(rehearsal)));
         DeleteUndo undo;
-        QCOMPARE(run.desk->Delete({0}, undo), QStringList());
+        QCOMPARE(run.changes->Delete({0}, undo), QStringList());
         QCOMPARE(readFile(jobfiles::ChangeFileName(real)), QByteArray("0.00"));
         QCOMPARE(run.auctions.count(), 0);
         QCOMPARE(LoadGridFile(trackedauction::kGridFile).size(), 0);
@@ -510,14 +513,14 @@ private slots:
             agentSays(run.auctions, clock, "a", journal::Started, jobFile);
         }
         if (agentState == "cancelled") {
-            QCOMPARE(run.desk->ChangeAmount(0, "0.00"), QStringList());
+            QCOMPARE(run.changes->ChangeAmount(0, "0.00"), QStringList());
             agentSays(run.auctions, clock, "a", journal::Cancelled);
             agents.running.remove(jobFile);
             run.desk->CheckAgents();
         }
         clock.AdvanceSeconds(300 - secondsLeft);
         const int before = int(agents.started.size());
-        const QStringList messages = run.desk->ChangeAmount(0, text);
+        const QStringList messages = run.changes->ChangeAmount(0, text);
         QCOMPARE(messages.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty())
             QVERIFY2(messages.first().contains(message), qPrintable(messages.first()));
@@ -546,8 +549,7 @@ private slots:
         run.desk->Adopt();
         run.desk->Tick(0);
         QCOMPARE(agents.started, QStringList{"BID-a-8.TDL"});
-        QString reason;
-        QVERIFY(run.desk->LaunchNow(0, true, &reason));
+        QVERIFY(run.desk->LaunchNow(0, true));
         QCOMPARE(agents.started.last(), QString("BID-a-9.TDL rehearsal"));
     }
 
@@ -691,19 +693,19 @@ private slots:
         run.desk->Tick(0);
         agentSays(run.auctions, clock, "a", journal::Started, agents.runningFor("a"));
         run.auctions.applyJournal(journal::ParseLines(readFile(journal::kFileName)));
-        QCOMPARE(run.desk->ChangeAmount(1, "7"), QStringList());
+        QCOMPARE(run.changes->ChangeAmount(1, "7"), QStringList());
         run.auctions.setChecked(0, true);
         run.auctions.setChecked(2, true);
-        QCOMPARE(run.desk->ZeroChecked(), QStringList());
+        QCOMPARE(run.changes->ZeroChecked(), QStringList());
         agentSays(run.auctions, clock, "a", journal::Cancelled);
         clock.AdvanceSeconds(3600);
         run.desk->Tick(0);
         DeleteUndo undo;
-        QCOMPARE(run.desk->Delete(RowsToDelete(run.auctions, DeleteScope::Checked), undo),
+        QCOMPARE(run.changes->Delete(RowsToDelete(run.auctions, DeleteScope::Checked), undo),
                  QStringList());
         QCOMPARE(run.auctions.count(), 2);
         // Both remaining agents are past their bid moments: too late to call them off.
-        QCOMPARE(run.desk->Delete(RowsToDelete(run.auctions, DeleteScope::All), undo).size(), 2);
+        QCOMPARE(run.changes->Delete(RowsToDelete(run.auctions, DeleteScope::All), undo).size(), 2);
         QCOMPARE(run.auctions.count(), 0);
     }
 

@@ -5,6 +5,7 @@
 #include "endtimes.h"
 #include "errors.h"
 #include "inifile.h"
+#include "itemdesk.h"
 #include "itempage.h"
 #include "mainwindow.h"
 #include "settings.h"
@@ -193,7 +194,7 @@ void TfrmMn::DeleteRowsAsking(const QList<int> &rows)
         return SnipeWaits(row) || Desk->RealLaunch(row.auctionId()) != nullptr;
     });
     if (withSnipe.isEmpty()) {
-        Tell(Desk->Delete(rows, m_undo));
+        Tell(Changes->Delete(rows, m_undo));
         return;
     }
     DeleteRowsAfterAnswer(DeleteQuestion(*Auctions, withSnipe), rows);
@@ -216,7 +217,7 @@ void TfrmMn::DeleteRowsAfterAnswer(const QString &question, const QList<int> &ro
                 if (at >= 0)
                     now.append(at);
             }
-            self->Tell(self->Desk->Delete(now, self->m_undo));
+            self->Tell(self->Changes->Delete(now, self->m_undo));
         });
     });
 }
@@ -227,6 +228,10 @@ void TfrmMn::UndoDelete()
         if (!m_undo.CanUndo())
             return;
         const DeleteUndo::Restored restored = m_undo.Undo(*Auctions);
+        QStringList back;
+        for (int row : restored.rows)
+            back.append(Auctions->row(row).auctionId());
+        Items->Returned(back);
         SaveGridAfterChange();
         if (!restored.rows.isEmpty())
             Grid->setCurrentIndex(Auctions->index(restored.rows.first(), 0));

@@ -4,9 +4,9 @@
 
 #include "auctionmodel.h"
 #include "auctionview.h"
-#include "auctionwatch.h"
 #include "errors.h"
 #include "gridcommands.h"
+#include "itemdesk.h"
 #include "pricecolumns.h"
 #include "settings.h"
 #include "texthelpers.h"
@@ -22,7 +22,7 @@ void TfrmMn::buildGridView()
     Auctions->setObjectName(QStringLiteral("Auctions"));
     SetUpAuctionView(Grid, Auctions);
     wireDesk();
-    wireAuctionWatch();
+    wireItemDesk();
     btnCalcTmRmng->hide();
     connect(btnCalcTmRmng, &QPushButton::clicked, this,
             [this] { guarded([this] { btnCalcTmRmngClick(); }); });
@@ -84,7 +84,7 @@ void TfrmMn::ChangeSnipeAmountForSelected1Click()
         const int now = Auctions->indexOfCaption(id);
         if (now < 0)
             return;
-        Tell(Desk->ChangeAmount(now, text));
+        Tell(Changes->ChangeAmount(now, text));
     });
 }
 
@@ -102,12 +102,12 @@ void TfrmMn::ViewSelectedInBrowser1Click()
 
 void TfrmMn::ZeroChecked1Click()
 {
-    guarded([this] { Tell(Desk->ZeroChecked()); });
+    guarded([this] { Tell(Changes->ZeroChecked()); });
 }
 
 void TfrmMn::ZeroAll1Click()
 {
-    guarded([this] { Tell(Desk->ZeroAll()); });
+    guarded([this] { Tell(Changes->ZeroAll()); });
 }
 
 void TfrmMn::DeleteChecked1Click()
@@ -147,7 +147,7 @@ void TfrmMn::RehearseSnipe1Click()
             return;
         }
         const QString id = Auctions->row(selected).auctionId();
-        const AuctionWatch::Rehearsal rehearsal = Watch->RehearsalStarts(Auctions->row(selected));
+        const ItemDesk::Rehearsal rehearsal = Items->RehearsalStarts(Auctions->row(selected));
         if (rehearsal.go && StartAgentForSelected(true) < 0)
             return;
         Auctions->setStatusNote(id, rehearsal.note);
@@ -162,9 +162,8 @@ int TfrmMn::StartAgentForSelected(bool rehearse)
         m_env.messages->Message(kSelectAnItem);
         return -1;
     }
-    QString reason;
-    if (!Desk->LaunchNow(row, rehearse, &reason)) {
-        m_env.messages->Error(reason);
+    if (const Result<> started = Desk->LaunchNow(row, rehearse); !started) {
+        m_env.messages->Error(started.error());
         return -1;
     }
     return row;

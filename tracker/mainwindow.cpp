@@ -2,13 +2,13 @@
 
 #include "auctionmodel.h"
 #include "auctionview.h"
-#include "auctionwatch.h"
 #include "browser.h"
 #include "clockline.h"
 #include "datetime.h"
 #include "errors.h"
 #include "gridfile.h"
 #include "helplinks.h"
+#include "itemdesk.h"
 #include "pricereader.h"
 #include "scheduler.h"
 #include "settings.h"
@@ -77,7 +77,7 @@ TfrmMn::TfrmMn(Browser *browser, const Environment &environment, QWidget *parent
         ReadJournal();
         // Late by more than a few seconds: the computer slept or the process was stopped, and
         // a snipe may have fallen due meanwhile.
-        Watch->Sync(clockOffset);
+        Items->Sync(clockOffset);
         if (Desk->CameLate())
             tmrTimer();
         CheckSnipesAtRisk();
@@ -113,6 +113,7 @@ TfrmMn::~TfrmMn()
 void TfrmMn::wireDesk()
 {
     Desk = std::make_unique<SnipeDesk>(*Auctions, *m_env.clock, *m_env.agents);
+    Changes = std::make_unique<SnipeChanges>(*Auctions, *Desk, *m_env.clock);
     Desk->notice = [this](const QString &cause, const QString &text) { NoticeOnce(cause, text); };
     Desk->alert = [this](const QString &id, const QString &note) {
         const int row = Auctions->indexOfCaption(id);
@@ -236,7 +237,7 @@ void TfrmMn::FormShow()
         Auctions->setClockOffset(clockOffset);
         const QList<journal::Entry> written = m_journal.Poll();
         Auctions->applyJournal(written);
-        StartAuctionWatch(written);
+        StartItemDesk(written);
         const journal::Entry *lastClock = nullptr;
         for (const journal::Entry &entry : written) {
             if (entry.event == journal::ClockMeasured)
@@ -279,7 +280,7 @@ void TfrmMn::closeEvent(QCloseEvent *event)
 void TfrmMn::FormClose()
 {
     SaveLayout();
-    Watch->SavePrices();
+    Items->SavePrices();
     try {
         SaveGrid();
     } catch (const std::exception &e) {
@@ -313,7 +314,7 @@ void TfrmMn::ReadJournal()
             continue;
         }
         Auctions->applyJournal({entry});
-        Watch->Journal({entry});
+        Items->Journal({entry});
         // An outcome colours the whole row, not only the status cell that the line changed.
         Auctions->annotationChanged(entry.auctionId);
         const QString kind = NewsOfEntry(entry);

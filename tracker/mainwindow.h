@@ -6,6 +6,7 @@
 #include "deleteundo.h"
 #include "environment.h"
 #include "journal.h"
+#include "snipechanges.h"
 #include "snipedesk.h"
 #include "ui_mainwindow.h"
 
@@ -16,7 +17,7 @@
 
 struct AuctionChoice;
 class AuctionModel;
-class AuctionWatch;
+class ItemDesk;
 class PriceReader;
 class TrackedAuction;
 class Browser;
@@ -70,13 +71,14 @@ public:
     QTimer *tmr = nullptr;  // 60000 ms, off until FormShow
     // The launches: every agent the tracker starts, adopts, watches and tells of a change.
     std::unique_ptr<SnipeDesk> Desk;
+    std::unique_ptr<SnipeChanges> Changes;
     // Prices, outcomes and groups: the item pages read over HTTP, and what follows from them.
     std::unique_ptr<PriceReader> Prices;
-    std::unique_ptr<AuctionWatch> Watch;
+    std::unique_ptr<ItemDesk> Items;
     QAction *GroupSelected1 = nullptr;  // "Group…", Ctrl+G
     void GroupSelected1Click();
     // At start-up: the journal read so far, the files of prices and groups, the first reads.
-    void StartAuctionWatch(const QList<journal::Entry> &written);
+    void StartItemDesk(const QList<journal::Entry> &written);
     // Reads what the agents have written to the bid journal since the last time, once a
     // second, into the grid's status column; tells the user of bids sent and snipes failed.
     void ReadJournal();
@@ -201,7 +203,7 @@ private:
     DeleteUndo m_undo;
     CloseQuestion m_close;
     // The price and group columns, the launch question and the "Group…" command.
-    void wireAuctionWatch();
+    void wireItemDesk();
 
     // Window size and place, and the grid's column widths, kept between runs.
     void RestoreLayout();

@@ -1,11 +1,11 @@
 // The main window's wiring of prices, outcomes and groups: the rules are the core's
-// AuctionWatch; here they meet the grid, the menu and the desktop.
+// ItemDesk; here they meet the grid, the menu and the desktop.
 #include "pricecolumns.h"
 
 #include "auctionmodel.h"
-#include "auctionwatch.h"
 #include "errors.h"
 #include "gridcommands.h"
+#include "itemdesk.h"
 #include "mainwindow.h"
 #include "pricereader.h"
 #include "settings.h"
@@ -27,31 +27,31 @@ QStringList PriceAndGroupCaptions()
     return {QStringLiteral("price"), QStringLiteral("group")};
 }
 
-void TfrmMn::wireAuctionWatch()
+void TfrmMn::wireItemDesk()
 {
     Prices = std::make_unique<PriceReader>(SiteHosts::Load(), *m_env.clock);
-    Watch = std::make_unique<AuctionWatch>(*Auctions, Prices->schedule(), *m_env.clock);
-    Watch->userId = [this] { return edtEbId->text(); };
-    Watch->notice = [this](const QString &cause, const QString &text) { NoticeOnce(cause, text); };
-    Watch->alert = [this](const QString &id, const QString &note) {
+    Items = std::make_unique<ItemDesk>(*Auctions, Prices->schedule(), *m_env.clock);
+    Items->userId = [this] { return edtEbId->text(); };
+    Items->notice = [this](const QString &cause, const QString &text) { NoticeOnce(cause, text); };
+    Items->alert = [this](const QString &id, const QString &note) {
         if (Desk->alert)
             Desk->alert(id, note);
     };
-    Watch->callOff = [this](const QString &id) {
+    Items->callOff = [this](const QString &id) {
         const int row = Auctions->indexOfCaption(id);
         if (row < 0)
             return;
-        for (const QString &message : Desk->ChangeAmount(row, QStringLiteral("0")))
+        for (const QString &message : Changes->ChangeAmount(row, QStringLiteral("0")))
             NoticeOnce(QStringLiteral("calloff:") + id, message);
     };
     // After the journal line that freed it has been read, not inside that reading.
-    Watch->recheck = [this] { QTimer::singleShot(0, this, [this] { tmrTimer(); }); };
-    Desk->mayLaunch = [this](const TrackedAuction &row) { return Watch->MayLaunch(row); };
+    Items->recheck = [this] { QTimer::singleShot(0, this, [this] { tmrTimer(); }); };
+    Desk->mayLaunch = [this](const TrackedAuction &row) { return Items->MayLaunch(row); };
 
     connect(Prices.get(), &PriceReader::stateRead, this,
             [this](const QString &id, const ItemPageState &state) {
-                Watch->StateRead(id, state);
-                Watch->SavePrices();
+                Items->StateRead(id, state);
+                Items->SavePrices();
                 Auctions->annotationChanged(id);
             });
     connect(Prices.get(), &PriceReader::readFailed, this,
@@ -72,29 +72,29 @@ void TfrmMn::wireAuctionWatch()
         if (role == Qt::ForegroundRole) {
             // The style's own colours; a selected row is drawn in its highlight colours.
             const QPalette palette = QApplication::palette();
-            switch (Watch->ShadeOf(id)) {
-            case AuctionWatch::Shade::Won:
+            switch (Items->ShadeOf(id)) {
+            case ItemDesk::Shade::Won:
                 return QBrush(palette.color(QPalette::Link));
-            case AuctionWatch::Shade::Lost:
+            case ItemDesk::Shade::Lost:
                 return QBrush(palette.color(QPalette::LinkVisited));
-            case AuctionWatch::Shade::NotSold:
+            case ItemDesk::Shade::NotSold:
                 return QBrush(palette.color(QPalette::PlaceholderText));
-            case AuctionWatch::Shade::Failed:
+            case ItemDesk::Shade::Failed:
                 // Qt's palette has no role for errors: the red that styles give them.
                 return QBrush(QColor(Qt::red));
-            case AuctionWatch::Shade::None:
+            case ItemDesk::Shade::None:
                 break;
             }
             return QVariant();
         }
         if (column == PriceColumn && role == Qt::DisplayRole)
-            return Watch->PriceText(id);
+            return Items->PriceText(id);
         if (column == PriceColumn && role == Qt::ToolTipRole) {
-            const QString tip = Watch->PriceTip(id);
+            const QString tip = Items->PriceTip(id);
             return tip.isEmpty() ? QVariant() : QVariant(tip);
         }
         if (column == GroupColumn && role == Qt::DisplayRole)
-            return Watch->GroupOf(id);
+            return Items->GroupOf(id);
         return QVariant();
     };
 
@@ -105,15 +105,15 @@ void TfrmMn::wireAuctionWatch()
     connect(GroupSelected1, &QAction::triggered, this, &TfrmMn::GroupSelected1Click);
 }
 
-void TfrmMn::StartAuctionWatch(const QList<journal::Entry> &written)
+void TfrmMn::StartItemDesk(const QList<journal::Entry> &written)
 {
-    Watch->LoadFiles();
+    Items->LoadFiles();
     // What was written before this run frees nobody at once: the first check comes when the
     // start-up says so (after the password, with the keyring).
-    const std::function<void()> recheck = std::exchange(Watch->recheck, nullptr);
-    Watch->Journal(written);
-    Watch->recheck = recheck;
-    Watch->Sync(clockOffset);
+    const std::function<void()> recheck = std::exchange(Items->recheck, nullptr);
+    Items->Journal(written);
+    Items->recheck = recheck;
+    Items->Sync(clockOffset);
     Prices->setHosts(SiteHosts::Load());
     Prices->start();
 }
@@ -141,10 +141,10 @@ void TfrmMn::GroupSelected1Click()
                             : QStringLiteral("Group name for %1 auctions; one of a group is to be "
                                              "won (empty takes them out of their group)")
                                   .arg(ids.size()),
-            Watch->GroupOf(ids.first()));
+            Items->GroupOf(ids.first()));
         QStringList messages;
         try {
-            messages = Watch->SetGroup(ids, name);
+            messages = Items->SetGroup(ids, name);
         } catch (const FileError &e) {
             messages.append(QStringLiteral("The groups could not be saved to \"%1\": %2")
                                 .arg(auctiongroups::kFileName, e.message()));

@@ -1,5 +1,5 @@
 #pragma once
-// The texts of the grid's popup menu commands. The commands themselves go through SnipeDesk,
+// The texts of the grid's popup menu commands. The commands themselves go through SnipeChanges,
 // which tells a running agent of a change; asking the user and showing the outcome is the
 // window's part.
 #include "result.h"

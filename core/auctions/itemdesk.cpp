@@ -1,4 +1,4 @@
-#include "auctionwatch.h"
+#include "itemdesk.h"
 
 #include "auctionmodel.h"
 #include "clock.h"
@@ -18,7 +18,7 @@ bool isOutcome(const QString &event)
 
 }  // namespace
 
-AuctionWatch::AuctionWatch(AuctionModel &auctions, PriceSchedule &prices, const Clock &clock)
+ItemDesk::ItemDesk(AuctionModel &auctions, PriceSchedule &prices, const Clock &clock)
     : m_auctions(auctions), m_prices(prices), m_clock(clock)
 {
     write = [](const journal::Entry &entry) { return journal::Append(journal::kFileName, entry); };
@@ -30,18 +30,18 @@ AuctionWatch::AuctionWatch(AuctionModel &auctions, PriceSchedule &prices, const 
     };
 }
 
-AuctionWatch::~AuctionWatch()
+ItemDesk::~ItemDesk()
 {
     m_auctions.priceSeen = nullptr;
 }
 
-void AuctionWatch::tell(const QString &cause, const QString &text) const
+void ItemDesk::tell(const QString &cause, const QString &text) const
 {
     if (notice)
         notice(cause, text);
 }
 
-void AuctionWatch::LoadFiles()
+void ItemDesk::LoadFiles()
 {
     QString problems;
     try {
@@ -70,7 +70,7 @@ void AuctionWatch::LoadFiles()
     }
 }
 
-void AuctionWatch::SavePrices()
+void ItemDesk::SavePrices()
 {
     try {
         m_prices.Save(priceschedule::kFileName);
@@ -81,7 +81,7 @@ void AuctionWatch::SavePrices()
     }
 }
 
-void AuctionWatch::Sync(double clockOffset)
+void ItemDesk::Sync(double clockOffset)
 {
     m_clockOffset = clockOffset;
     QSet<QString> present;
@@ -110,35 +110,34 @@ void AuctionWatch::Sync(double clockOffset)
     }
     const QSet<QString> before = std::exchange(m_synced, present);
     for (const QString &id : std::as_const(present)) {
-        if (!before.contains(id))
-            tellBelowPrice(id);  // a price kept from the run before
+        if (before.contains(id))
+            continue;
+        m_departed.remove(id);  // added anew, not brought back
+        tellBelowPrice(id);     // a price kept from the run before
     }
     for (const QString &id : std::as_const(gone)) {
-        m_prices.Untrack(id);
-        if (!m_groups.GroupOf(id).isEmpty()) {
+        Departed &departed = m_departed[id];
+        departed.price = m_prices.Untrack(id);
+        departed.group = m_groups.GroupOf(id);
+        departed.entries = m_entries.take(id);
+        if (!departed.group.isEmpty()) {
             m_groups.Remove(id);
             groupsChanged = true;
         }
-        m_entries.remove(id);
     }
-    if (groupsChanged) {
-        try {
-            m_groups.Save(auctiongroups::kFileName);
-        } catch (const FileError &e) {
-            tell(QStringLiteral("groups-save"), e.message());
-        }
-    }
+    if (groupsChanged)
+        saveGroups();
     tellHeld();
 }
 
-void AuctionWatch::forgetGroupNote(const QString &auctionId)
+void ItemDesk::forgetGroupNote(const QString &auctionId)
 {
     const QString note = m_groupNotes.take(auctionId);
     if (!note.isEmpty() && m_auctions.statusNote(auctionId) == note)
         m_auctions.setStatusNote(auctionId, QString());
 }
 
-QString AuctionWatch::groupNote(const GroupVerdict &verdict, const QString &auctionId) const
+QString ItemDesk::groupNote(const GroupVerdict &verdict, const QString &auctionId) const
 {
     const int earlier = m_auctions.indexOfCaption(verdict.waitFor);
     const QString earlierName =
@@ -150,7 +149,7 @@ QString AuctionWatch::groupNote(const GroupVerdict &verdict, const QString &auct
     return auctiongroups::kWaitingNote + earlierName;
 }
 
-void AuctionWatch::tellHeld()
+void ItemDesk::tellHeld()
 {
     if (m_groups.IsEmpty())
         return;
@@ -182,7 +181,37 @@ void AuctionWatch::tellHeld()
     }
 }
 
-void AuctionWatch::Journal(const QList<journal::Entry> &entries)
+void ItemDesk::saveGroups()
+{
+    try {
+        m_groups.Save(auctiongroups::kFileName);
+    } catch (const FileError &e) {
+        tell(QStringLiteral("groups-save"), e.message());
+    }
+}
+
+void ItemDesk::Returned(const QStringList &ids)
+{
+    bool groupsChanged = false;
+    for (const QString &id : ids) {
+        const auto it = m_departed.constFind(id);
+        if (it == m_departed.cend())
+            continue;  // brought back before its delete was seen: nothing was let go
+        const Departed departed = *it;
+        m_departed.erase(it);
+        if (departed.price)
+            m_prices.Remember(id, *departed.price);
+        m_entries[id] = departed.entries + m_entries.value(id);
+        if (!departed.group.isEmpty() && m_groups.GroupOf(id).isEmpty()) {
+            m_groups.SetGroup({id}, departed.group);
+            groupsChanged = true;
+        }
+    }
+    if (groupsChanged)
+        saveGroups();
+}
+
+void ItemDesk::Journal(const QList<journal::Entry> &entries)
 {
     bool groupNews = false;
     for (const journal::Entry &entry : entries) {
@@ -208,7 +237,7 @@ void AuctionWatch::Journal(const QList<journal::Entry> &entries)
         recheck();
 }
 
-void AuctionWatch::StateRead(const QString &auctionId, const ItemPageState &state)
+void ItemDesk::StateRead(const QString &auctionId, const ItemPageState &state)
 {
     if (state.stage == Stage::Running)
         tellBelowPrice(auctionId);
@@ -234,14 +263,14 @@ void AuctionWatch::StateRead(const QString &auctionId, const ItemPageState &stat
     }
 }
 
-MemberState AuctionWatch::stateOf(const QString &auctionId) const
+MemberState ItemDesk::stateOf(const QString &auctionId) const
 {
     if (m_calledOff.contains(auctionId))
         return MemberState::NotWon;
     return MemberStateFromJournal(m_entries.value(auctionId));
 }
 
-QList<GroupMember> AuctionWatch::membersOf(const QString &group) const
+QList<GroupMember> ItemDesk::membersOf(const QString &group) const
 {
     QList<GroupMember> members;
     for (const QString &id : m_groups.Members(group)) {
@@ -261,7 +290,7 @@ QList<GroupMember> AuctionWatch::membersOf(const QString &group) const
     return members;
 }
 
-void AuctionWatch::groupWon(const QString &winner)
+void ItemDesk::groupWon(const QString &winner)
 {
     const QString group = m_groups.GroupOf(winner);
     if (group.isEmpty())
@@ -287,7 +316,7 @@ void AuctionWatch::groupWon(const QString &winner)
     }
 }
 
-std::optional<QString> AuctionWatch::MayLaunch(const TrackedAuction &row)
+std::optional<QString> ItemDesk::MayLaunch(const TrackedAuction &row)
 {
     const QString &id = row.auctionId();
     const QString group = m_groups.GroupOf(id);
@@ -328,7 +357,7 @@ std::optional<QString> AuctionWatch::MayLaunch(const TrackedAuction &row)
     return outcome::SkippedStatus(known->state.price, amount);
 }
 
-QStringList AuctionWatch::SetGroup(const QStringList &ids, const QString &name)
+QStringList ItemDesk::SetGroup(const QStringList &ids, const QString &name)
 {
     m_groups.SetGroup(ids, name);
     // What kept a member from its launch no longer holds; the next check says anew.
@@ -346,7 +375,7 @@ QStringList AuctionWatch::SetGroup(const QStringList &ids, const QString &name)
     QStringList messages;
     const QList<GroupMember> members = membersOf(group);
     for (const TooClose &close :
-         TooCloseToWait(members, auctionwatch::kLeastLeadSeconds * kOneSecond)) {
+         TooCloseToWait(members, itemdesk::kLeastLeadSeconds * kOneSecond)) {
         const int later = m_auctions.indexOfCaption(close.member);
         const int earlier = m_auctions.indexOfCaption(close.earlier);
         messages.append(
@@ -359,7 +388,7 @@ QStringList AuctionWatch::SetGroup(const QStringList &ids, const QString &name)
     return messages;
 }
 
-QString AuctionWatch::BelowPrice(const TrackedAuction &row) const
+QString ItemDesk::BelowPrice(const TrackedAuction &row) const
 {
     const KnownPrice *known = m_prices.Known(row.auctionId());
     Cents amount = 0;
@@ -370,7 +399,7 @@ QString AuctionWatch::BelowPrice(const TrackedAuction &row) const
                                    known->state.bids);
 }
 
-void AuctionWatch::tellBelowPrice(const QString &auctionId)
+void ItemDesk::tellBelowPrice(const QString &auctionId)
 {
     const int row = m_auctions.indexOfCaption(auctionId);
     if (row < 0)
@@ -393,7 +422,7 @@ void AuctionWatch::tellBelowPrice(const QString &auctionId)
     }
 }
 
-AuctionWatch::Rehearsal AuctionWatch::RehearsalStarts(const TrackedAuction &row)
+ItemDesk::Rehearsal ItemDesk::RehearsalStarts(const TrackedAuction &row)
 {
     Cents amount = 0;
     if (ParseMoney(row.subItem(col::Amount), &amount) && amount == 0)
@@ -404,7 +433,7 @@ AuctionWatch::Rehearsal AuctionWatch::RehearsalStarts(const TrackedAuction &row)
                                   : QStringLiteral("rehearsing; %1").arg(below)};
 }
 
-void AuctionWatch::rehearsalEnded(const journal::Entry &entry)
+void ItemDesk::rehearsalEnded(const journal::Entry &entry)
 {
     // Only the verdict of a rehearsal started now: the journal read at a start holds old ones.
     if (!m_rehearsing.remove(entry.auctionId))
@@ -416,7 +445,7 @@ void AuctionWatch::rehearsalEnded(const journal::Entry &entry)
                                  QStringLiteral("%1; %2").arg(m_auctions.statusText(row), below));
 }
 
-QString AuctionWatch::PriceText(const QString &auctionId) const
+QString ItemDesk::PriceText(const QString &auctionId) const
 {
     const KnownPrice *known = m_prices.Known(auctionId);
     if (!known)
@@ -444,7 +473,7 @@ QString AuctionWatch::PriceText(const QString &auctionId) const
     return s.bids == kBidsNotShown ? price : QStringLiteral("%1 (%2)").arg(price).arg(s.bids);
 }
 
-QString AuctionWatch::PriceTip(const QString &auctionId) const
+QString ItemDesk::PriceTip(const QString &auctionId) const
 {
     const KnownPrice *known = m_prices.Known(auctionId);
     if (!known || !known->lastReadFailed)
@@ -455,7 +484,7 @@ QString AuctionWatch::PriceTip(const QString &auctionId) const
         .arg(known->failure, FromDateTime(known->readAt).toString(QStringLiteral("HH:mm:ss")));
 }
 
-AuctionWatch::Shade AuctionWatch::ShadeOf(const QString &auctionId) const
+ItemDesk::Shade ItemDesk::ShadeOf(const QString &auctionId) const
 {
     const QList<journal::Entry> entries = m_entries.value(auctionId);
     for (auto it = entries.crbegin(); it != entries.crend(); ++it) {

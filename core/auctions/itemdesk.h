@@ -20,19 +20,19 @@ class AuctionModel;
 class Clock;
 class TrackedAuction;
 
-namespace auctionwatch {
+namespace itemdesk {
 // The least time an agent needs between its launch and its bid: a member launched later than
 // its launch moment, once the earlier outcome is known, still bids if it has this much.
 constexpr int kLeastLeadSeconds = 120;
-}  // namespace auctionwatch
+}  // namespace itemdesk
 
-class AuctionWatch {
+class ItemDesk {
 public:
     // Gives the model the prices read, for its status column, until destroyed.
-    AuctionWatch(AuctionModel &auctions, PriceSchedule &prices, const Clock &clock);
-    ~AuctionWatch();
-    AuctionWatch(const AuctionWatch &) = delete;
-    AuctionWatch &operator=(const AuctionWatch &) = delete;
+    ItemDesk(AuctionModel &auctions, PriceSchedule &prices, const Clock &clock);
+    ~ItemDesk();
+    ItemDesk(const ItemDesk &) = delete;
+    ItemDesk &operator=(const ItemDesk &) = delete;
 
     // The user id the site masks as the high bidder.
     std::function<QString()> userId;
@@ -58,6 +58,9 @@ public:
     // gone forgotten; the members held for an earlier one's outcome told. Cheap enough for
     // every second.
     void Sync(double clockOffset);
+    // Rows a delete took, put back by an undo: each comes back with its group, its last price
+    // and its journal as before. An auction added anew after its delete starts clean instead.
+    void Returned(const QStringList &ids);
     void Journal(const QList<journal::Entry> &entries);
     // A readable item page: an ended one gives the outcome once.
     void StateRead(const QString &auctionId, const ItemPageState &state);
@@ -103,6 +106,7 @@ private:
     void tell(const QString &cause, const QString &text) const;
     void tellBelowPrice(const QString &auctionId);
     void tellHeld();
+    void saveGroups();
     QString groupNote(const GroupVerdict &verdict, const QString &auctionId) const;
     // Takes the member's group word out of its status, where it still stands.
     void forgetGroupNote(const QString &auctionId);
@@ -122,4 +126,10 @@ private:
     QSet<QString> m_rehearsing;            // rehearsals started in this run, verdict not read
     QHash<QString, QString> m_groupNotes;  // why a member was last kept from its launch
     QSet<QString> m_heldTold;              // "member<TAB>earlier" held and told
+    struct Departed {
+        QString group;
+        std::optional<KnownPrice> price;
+        QList<journal::Entry> entries;
+    };
+    QHash<QString, Departed> m_departed;  // rows deleted, kept for an undo
 };

@@ -78,15 +78,24 @@ void PriceSchedule::Track(const QString &id, double end, double launch)
     m_watched.append(w);
 }
 
-void PriceSchedule::Untrack(const QString &id)
+std::optional<KnownPrice> PriceSchedule::Untrack(const QString &id)
 {
     const auto it = m_index.constFind(id);
     if (it == m_index.cend())
-        return;
-    m_watched.removeAt(*it);
+        return std::nullopt;
+    const Watched gone = m_watched.takeAt(*it);
     m_index.clear();
     for (qsizetype i = 0; i < m_watched.size(); ++i)
         m_index.insert(m_watched.at(i).id, i);
+    if (!gone.everRead)
+        return std::nullopt;
+    return gone.known;
+}
+
+void PriceSchedule::Remember(const QString &id, const KnownPrice &known)
+{
+    if (!find(id))
+        m_loaded.insert(id, known);
 }
 
 void PriceSchedule::SetDecided(const QString &id)

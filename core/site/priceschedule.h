@@ -48,7 +48,10 @@ public:
     // launch is 0 when no snipe of it is waiting to be launched. A new launch moment asks for a new
     // launch read.
     void Track(const QString &id, double end, double launch);
-    void Untrack(const QString &id);
+    // Its last known price, when one was read, for Remember should it come back.
+    std::optional<KnownPrice> Untrack(const QString &id);
+    // A price known before (a deleted row brought back): taken at its next Track, as a loaded one.
+    void Remember(const QString &id, const KnownPrice &known);
     // Its outcome is known elsewhere: nothing more is read for it.
     void SetDecided(const QString &id);
     // The site has just answered a bid on it: its price is read at the next turn, as urgently

@@ -3,7 +3,6 @@
 #include "auctionmodel.h"
 #include "clock.h"
 #include "datetime.h"
-#include "deleteundo.h"
 #include "errors.h"
 #include "gridcommands.h"
 #include "gridfile.h"
@@ -138,7 +137,7 @@ const AgentLaunch *SnipeDesk::RealLaunch(const QString &auctionId) const
     return m_ledger.Of(auctionId).realLaunch();
 }
 
-bool SnipeDesk::launch(int row, const QString &bidMomentText, bool rehearsal, QString *reason)
+Result<> SnipeDesk::launch(int row, const QString &bidMomentText, bool rehearsal)
 {
     const TrackedAuction &auction = m_auctions.row(row);
     const QString id = auction.auctionId();
@@ -156,9 +155,8 @@ bool SnipeDesk::launch(int row, const QString &bidMomentText, bool rehearsal, QS
         }
     };
     const auto failed = [&](const QString &why) {
-        *reason = QStringLiteral("The bid agent could not be started for auction %1 (%2).\n%3")
-                      .arg(id, auction.subItem(col::Description), why);
-        return false;
+        return Failure(QStringLiteral("The bid agent could not be started for auction %1 (%2).\n%3")
+                           .arg(id, auction.subItem(col::Description), why));
     };
     // Written ahead: whatever happens from here on, a restart knows of this launch.
     m_ledger.Launched(entry);
@@ -202,7 +200,7 @@ bool SnipeDesk::launch(int row, const QString &bidMomentText, bool rehearsal, QS
     }
     step(LaunchStep::PidRecorded, id);
     m_auctions.statusChanged(id);
-    return true;
+    return {};
 }
 
 void SnipeDesk::Tick(double clockOffset)
@@ -246,11 +244,12 @@ void SnipeDesk::Tick(double clockOffset)
                     continue;
                 }
             }
-            QString reason;
-            if (!launch(choice.row, FloatToText(choice.bidMoment), false, &reason)) {
+            if (const Result<> started = launch(choice.row, FloatToText(choice.bidMoment), false);
+                !started) {
                 notStarted.append(row.auctionId());
                 if (notice)
-                    notice(QStringLiteral("start:") + row.auctionId() + reason, reason);
+                    notice(QStringLiteral("start:") + row.auctionId() + started.error(),
+                           started.error());
             }
         }
         for (const QString &id : std::as_const(unreadable)) {
@@ -277,10 +276,10 @@ void SnipeDesk::Tick(double clockOffset)
     SaveGrid();
 }
 
-bool SnipeDesk::LaunchNow(int row, bool rehearsal, QString *reason)
+Result<> SnipeDesk::LaunchNow(int row, bool rehearsal)
 {
     const TrackedAuction &auction = m_auctions.row(row);
-    return launch(row, auction.subItem(col::BidMoment), rehearsal, reason);
+    return launch(row, auction.subItem(col::BidMoment), rehearsal);
 }
 
 void SnipeDesk::Adopt(double clockOffset)
@@ -389,10 +388,11 @@ void SnipeDesk::startAgainWhereDue()
         if (verdict.verdict != StartAgain::Verdict::Now)
             continue;
         m_gaveUp.remove(id);
-        QString reason;
-        if (!launch(row, m_auctions.row(row).subItem(col::BidMoment), false, &reason)) {
+        if (const Result<> started =
+                launch(row, m_auctions.row(row).subItem(col::BidMoment), false);
+            !started) {
             if (notice)
-                notice(QStringLiteral("start:") + id + reason, reason);
+                notice(QStringLiteral("start:") + id + started.error(), started.error());
             continue;
         }
         write(journal::Entry{now, id, amount, journal::Restarted, RealLaunch(id)->jobFile});
@@ -405,116 +405,6 @@ bool SnipeDesk::CameLate()
     const bool late = m_lastCall != 0 && now - m_lastCall > kCheckInterval + kLateBy;
     m_lastCall = now;
     return late;
-}
-
-QString SnipeDesk::writeChange(const AgentLaunch &launch, const QString &amount) const
-{
-    try {
-        WriteWholeFile(jobfiles::ChangeFileName(launch.jobFile), ToNarrow(amount),
-                       FileAccess::OwnerOnly);
-    } catch (const FileError &e) {
-        const int row = m_auctions.indexOfCaption(launch.auctionId);
-        return QStringLiteral("The new amount could not reach the bid agent of auction %1 (%2): "
-                              "%3\nThe amount stays %4.")
-            .arg(launch.auctionId,
-                 row >= 0 ? m_auctions.row(row).subItem(col::Description) : QString(), e.message(),
-                 row >= 0 ? m_auctions.row(row).subItem(col::Amount) : QString());
-    }
-    return QString();
-}
-
-QString SnipeDesk::tooLate(const TrackedAuction &row, double bidMoment) const
-{
-    return QStringLiteral("The change comes too late for auction %1 (%2): its bid agent confirms "
-                          "the bid at %3 and takes no change in the last %4 seconds before it. "
-                          "The amount stays %5.")
-        .arg(row.auctionId(), row.subItem(col::Description),
-             FromDateTime(bidMoment).time().toString(QStringLiteral("HH:mm:ss")))
-        .arg(kLastChangeSeconds)
-        .arg(row.subItem(col::Amount));
-}
-
-QStringList SnipeDesk::ChangeAmount(int row, const QString &text)
-{
-    const TrackedAuction &auction = m_auctions.row(row);
-    if (text == auction.subItem(col::Amount))
-        return {};  // Cancel, or the same amount: nothing to tell anybody
-    if (const Result<> checked = CheckAmountText(text); !checked)
-        return {checked.error()};
-    const QString id = auction.auctionId();
-    double bid = 0;
-    const bool bidKnown = auction.bidMoment(&bid);
-    const bool inTime = bidKnown && m_clock.Now() <= bid - kLastChangeSeconds * kOneSecond;
-    const AgentLaunch *real = RealLaunch(id);
-    if (real && agentWorks(id)) {
-        if (!inTime)
-            return {tooLate(auction, bid)};
-        if (const QString failed = writeChange(*real, text); !failed.isEmpty())
-            return {failed};
-        m_auctions.setSubItem(row, col::Amount, text);
-        SaveGrid();
-        return {};
-    }
-    double amount = 0;
-    const bool calledOff = auction.subItem(col::HasLaunched) == text::Yes && m_ledger.Of(id).latest
-                           && m_ledger.Of(id).latest->event == journal::Cancelled
-                           && TryTextToFloat(text, &amount) && amount != 0;
-    if (calledOff && !inTime)
-        return {tooLate(auction, bid)};
-    m_auctions.setSubItem(row, col::Amount, text);
-    SaveGrid();
-    if (!calledOff)
-        return {};
-    QString reason;
-    if (!launch(row, FloatToText(bid), false, &reason))
-        return {reason};
-    m_auctions.setStatusNote(id, QStringLiteral("started again with the amount %1").arg(text));
-    return {};
-}
-
-QStringList SnipeDesk::ZeroChecked()
-{
-    QStringList messages;
-    for (int i = 0; i < m_auctions.count(); ++i) {
-        if (m_auctions.row(i).checked)
-            messages += ChangeAmount(i, text::ZeroAmount);
-    }
-    return messages;
-}
-
-QStringList SnipeDesk::ZeroAll()
-{
-    QStringList messages;
-    for (int i = 0; i < m_auctions.count(); ++i)
-        messages += ChangeAmount(i, text::ZeroAmount);
-    return messages;
-}
-
-QStringList SnipeDesk::callOff(const QList<int> &rows)
-{
-    QStringList messages;
-    for (const int row : rows) {
-        const TrackedAuction &auction = m_auctions.row(row);
-        const AgentLaunch *real = RealLaunch(auction.auctionId());
-        if (!real || !agentWorks(auction.auctionId()))
-            continue;
-        double bid = 0;
-        if (!auction.bidMoment(&bid) || m_clock.Now() > bid - kLastChangeSeconds * kOneSecond) {
-            messages.append(tooLate(auction, bid));
-            continue;
-        }
-        if (const QString failed = writeChange(*real, text::ZeroAmount); !failed.isEmpty())
-            messages.append(failed);
-    }
-    return messages;
-}
-
-QStringList SnipeDesk::Delete(const QList<int> &rows, DeleteUndo &undo)
-{
-    const QStringList messages = callOff(rows);
-    undo.Delete(m_auctions, rows);
-    SaveGrid();
-    return messages;
 }
 
 std::optional<SnipeDesk::AwakeChoice> SnipeDesk::KeepAwakeFor() const

@@ -1,12 +1,14 @@
 #pragma once
 // The one registry of the agents the tracker has launched: which auction is due, the launch
 // itself (written ahead to the grid file and the launch record, so that a crash at any moment
-// never leads to a second agent for the same snipe), the rehearsals beside them, the change
-// files, the care of agents that end without bidding (started again while the snipe can still
-// win), and whether the computer must stay awake. A restarted tracker adopts the launches of the
-// run before from the launch record. What it decides it reads from the snipes' ledger.
+// never leads to a second agent for the same snipe), the rehearsals beside them, the care of
+// agents that end without bidding (started again while the snipe can still win), and whether
+// the computer must stay awake. The grid's commands on snipes are SnipeChanges'. A restarted
+// tracker adopts the launches of the run before from the launch record. What it decides it reads
+// from the snipes' ledger.
 #include "jobfiles.h"
 #include "journal.h"
+#include "result.h"
 #include "snipeledger.h"
 #include "watchdog.h"
 
@@ -21,7 +23,6 @@
 
 class AuctionModel;
 class Clock;
-class DeleteUndo;
 
 namespace launchrecord {
 
@@ -80,18 +81,8 @@ public:
     bool CameLate();
 
     // The selected row's agent, now: a real one (the override), or a rehearsal that never
-    // takes the row's real agent's place. False with the reason when it could not start.
-    bool LaunchNow(int row, bool rehearsal, QString *reason);
-
-    // The grid's commands. Each gives the messages for the user, empty when there is none.
-    // An unchanged amount writes nothing; a change reaches a running agent through its change
-    // file, or starts the snipe again after a zero; a change too late is not kept.
-    QStringList ChangeAmount(int row, const QString &text);
-    QStringList ZeroChecked();
-    QStringList ZeroAll();
-    // Deletes the rows (indices as the grid is now) so that undo can bring them back, and saves
-    // the grid; the running real agents of the rows read "0.00" first. Messages as above.
-    QStringList Delete(const QList<int> &rows, DeleteUndo &undo);
+    // takes the row's real agent's place; the reason when it could not start.
+    Result<> LaunchNow(int row, bool rehearsal);
 
     // Writes the grid file through saveGrid; a failure is told, once per cause, and the rows
     // stay in the grid for the next save.
@@ -108,20 +99,13 @@ public:
     const AgentLaunch *RealLaunch(const QString &auctionId) const;
 
 private:
-    bool launch(int row, const QString &bidMomentText, bool rehearsal, QString *reason);
+    Result<> launch(int row, const QString &bidMomentText, bool rehearsal);
     void writeRecord();
     void step(LaunchStep done, const QString &auctionId);
     bool agentRunning(const AgentLaunch &launch) const;
     // Whether the auction's real agent runs and still works for the snipe.
     bool agentWorks(const QString &auctionId) const;
     QString newJobFile(const QString &auctionId) const;
-    // Each running real agent of these rows reads "0.00"; a message where that comes too late.
-    QStringList callOff(const QList<int> &rows);
-    QString tooLate(const TrackedAuction &row, double bidMoment) const;
-    // Tells the running agent its new amount through its change file; the message for the user
-    // when that could not be written (never an exception: a group's call-off comes from the
-    // journal's timer).
-    QString writeChange(const AgentLaunch &launch, const QString &amount) const;
     void startAgainWhereDue();
     // Appends the tracker's own line to the journal and enters it in the ledger; a failure told.
     void write(const journal::Entry &entry);
