@@ -575,6 +575,32 @@ private slots:
         QCOMPARE(run.auctions.row(0).subItem(col::HasLaunched), text::No);
     }
 
+    // The tray names the snipe that bids first, waiting however far off or with its agent at
+    // work; the computer is held awake only for the near one.
+    void nextSnipeForTheTray()
+    {
+        TempWorkDir dir;
+        ManualClock clock(kNow);
+        StandInAgents agents;
+        SaveGridFile(trackedauction::kGridFile,
+                     {due("far", 7200), due("only tracked", 60, "0.00"), due("near", 1800)});
+        Run run(clock, agents);
+        run.desk->Adopt();
+        QCOMPARE(run.desk->TrayText(0), QStringLiteral("Corvane: next snipe item near, 30 m left"));
+        QVERIFY(!run.desk->KeepAwakeFor());
+        QVERIFY(run.desk->LaunchNow(2, false));
+        agentSays(run.auctions, clock, "near", journal::Started);
+        QCOMPARE(run.desk->KeepAwakeFor()->auctionId, QStringLiteral("near"));
+        // Its agent gone without a bid: the far one is next.
+        agents.running.clear();
+        agentSays(run.auctions, clock, "near", journal::Cancelled);
+        run.desk->CheckAgents();
+        QCOMPARE(run.desk->TrayText(0),
+                 QStringLiteral("Corvane: next snipe item far, 2 h 0 m left"));
+        run.auctions.setRows({});
+        QCOMPARE(run.desk->TrayText(0), QStringLiteral("Corvane: no snipe waiting"));
+    }
+
     // An agent that cannot start leaves no job file, no record and the row waiting for the
     // next tick; the user is told why.
     void anAgentThatCannotStart()

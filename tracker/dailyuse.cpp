@@ -153,30 +153,7 @@ void TfrmMn::showTray(bool on)
 
 QString TfrmMn::TrayText() const
 {
-    const std::optional<SnipeDesk::AwakeChoice> next = Desk->KeepAwakeFor();
-    const TrackedAuction *first = nullptr;
-    double firstBid = 0;
-    for (const TrackedAuction &row : Auctions->rows()) {
-        double bid = 0;
-        if (SnipeWaits(row) && row.bidMoment(&bid) && (!first || bid < firstBid)) {
-            first = &row;
-            firstBid = bid;
-        }
-    }
-    if (next) {
-        const int at = Auctions->indexOfCaption(next->auctionId);
-        if (at >= 0 && (!first || next->bidMoment <= firstBid)) {
-            first = &Auctions->row(at);
-            firstBid = next->bidMoment;
-        }
-    }
-    if (!first)
-        return QStringLiteral("Corvane: no snipe waiting");
-    double end = 0;
-    const QString left = first->endMoment(&end)
-                             ? TimeLeftText((end + clockOffset - m_env.clock->Now()) * 86400.0)
-                             : QString();
-    return QStringLiteral("Corvane: next snipe %1, %2").arg(first->shownName(), left);
+    return Desk->TrayText(clockOffset);
 }
 
 void TfrmMn::DeleteSelected()

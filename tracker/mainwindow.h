@@ -38,17 +38,13 @@ public:
                     QWidget *parent = nullptr);
     ~TfrmMn() override;
 
+    // Grid file "Grid.grd" through the utility form; raises FileError.
+    void SaveGrid();
+
     // Makes the window visible and brings it to the front.
     void ShowMainWindow();
     // Switches tabs from the program: raises no pgCntrlChange.
     void SelectPage(int index);
-
-    // Grid file "Grid.grd" through the utility form; both raise FileError.
-    void LoadGrid();
-    void SaveGrid();
-    // Saves the grid after a change, so that no crash loses it; a failure is reported once
-    // per cause without waiting for a click.
-    void SaveGridAfterChange();
 
     // Steps that other handlers run too; they raise, their callers decide what that means.
     void btnSrchClick();        // opens the search page in bro
@@ -69,9 +65,6 @@ public:
 
     Browser *bro = nullptr;
     QTimer *tmr = nullptr;  // 60000 ms, off until FormShow
-    // The launches: every agent the tracker starts, adopts, watches and tells of a change.
-    std::unique_ptr<SnipeDesk> Desk;
-    std::unique_ptr<SnipeChanges> Changes;
     // Prices, outcomes and groups: the item pages read over HTTP, and what follows from them.
     std::unique_ptr<PriceReader> Prices;
     std::unique_ptr<ItemDesk> Items;
@@ -82,9 +75,6 @@ public:
     // Reads what the agents have written to the bid journal since the last time, once a
     // second, into the grid's status column; tells the user of bids sent and snipes failed.
     void ReadJournal();
-    // The Options tab's line on the site's clock: the offset in use and the margin the
-    // start-up measurement proved, when there is one.
-    void ShowClock(const journal::Entry *measurement);
     // Launched snipes that may not bid, or whose agent has ended without bidding, are told at
     // once, in the status column and on the desktop; once a second, with the journal.
     void CheckSnipesAtRisk();
@@ -112,23 +102,13 @@ public:
     void btnExtrctClick();
     void btnAdditClick();
 
-    // Daily use: deletes that ask and can be undone, a close that asks while snipes wait,
-    // the tray, the bid offset checked at Save, adding by item number or address.
-    // The rows whose snipe waits for its launch (amount set, not launched, not ended).
-    int WaitingSnipes() const;
-    void DeleteSelected();
-    void UndoDelete();
-    // Deletes the rows, asking first by name about those whose snipe waits or runs.
-    void DeleteRowsAsking(const QList<int> &rows);
-    // Asks without a modal loop; the rows still in the grid when the answer is Yes go.
-    void DeleteRowsAfterAnswer(const QString &question, const QList<int> &rows);
+    // Daily use: the tray, and adding by item number or address.
     // The tray's tooltip: the next snipe and its time left.
     QString TrayText() const;
     QSystemTrayIcon *tray = nullptr;
     QCheckBox *cbTray = nullptr;
     QLineEdit *edtItem = nullptr;  // an item number or an item page address to open
-    void OpenItem();
-    bool trayAvailable = false;  // the desktop shows tray icons
+    bool trayAvailable = false;    // the desktop shows tray icons
 
 signals:
     // The main window has closed: the program ends.
@@ -167,6 +147,28 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Grid file "Grid.grd" through the utility form; raises FileError.
+    void LoadGrid();
+    // Saves the grid after a change, so that no crash loses it; a failure is reported once
+    // per cause without waiting for a click.
+    void SaveGridAfterChange();
+    // The launches: every agent the tracker starts, adopts, watches and looks after.
+    std::unique_ptr<SnipeDesk> Desk;
+    // The grid's commands on snipes: new amounts, zeroes, deletes.
+    std::unique_ptr<SnipeChanges> Changes;
+    // The Options tab's line on the site's clock: the offset in use and the margin the
+    // start-up measurement proved, when there is one.
+    void ShowClock(const journal::Entry *measurement);
+    // The rows whose snipe waits for its launch (amount set, not launched, not ended).
+    int WaitingSnipes() const;
+    void DeleteSelected();
+    void UndoDelete();
+    // Deletes the rows, asking first by name about those whose snipe waits or runs.
+    void DeleteRowsAsking(const QList<int> &rows);
+    // Asks without a modal loop; the rows still in the grid when the answer is Yes go.
+    void DeleteRowsAfterAnswer(const QString &question, const QList<int> &rows);
+    // Opens the item number or address typed beside Add.
+    void OpenItem();
     // The application-wide hook: true for the events it consumes.
     bool AppMessage(QObject *watched, QEvent *event);
     void buildGridView();

@@ -8,6 +8,7 @@
 #include "gridfile.h"
 #include "numbertext.h"
 #include "scheduler.h"
+#include "snipestatus.h"
 #include "textfile.h"
 
 #include <QDir>
@@ -409,6 +410,30 @@ bool SnipeDesk::CameLate()
 
 std::optional<SnipeDesk::AwakeChoice> SnipeDesk::KeepAwakeFor() const
 {
+    return firstSnipe(true);
+}
+
+std::optional<SnipeDesk::AwakeChoice> SnipeDesk::NextSnipe() const
+{
+    return firstSnipe(false);
+}
+
+QString SnipeDesk::TrayText(double clockOffset) const
+{
+    const std::optional<AwakeChoice> next = NextSnipe();
+    const int at = next ? m_auctions.indexOfCaption(next->auctionId) : -1;
+    if (at < 0)
+        return QStringLiteral("Corvane: no snipe waiting");
+    const TrackedAuction &row = m_auctions.row(at);
+    double end = 0;
+    const QString left = row.endMoment(&end)
+                             ? TimeLeftText((end + clockOffset - m_clock.Now()) / kOneSecond)
+                             : QString();
+    return QStringLiteral("Corvane: next snipe %1, %2").arg(row.shownName(), left);
+}
+
+std::optional<SnipeDesk::AwakeChoice> SnipeDesk::firstSnipe(bool awakeNow) const
+{
     const double now = m_clock.Now();
     const double lead = 10 * 60 * kOneSecond;
     std::optional<AwakeChoice> first;
@@ -419,7 +444,7 @@ std::optional<SnipeDesk::AwakeChoice> SnipeDesk::KeepAwakeFor() const
             continue;
         bool needed = false;
         if (SnipeWaits(row))
-            needed = now >= launchAt - lead;
+            needed = !awakeNow || now >= launchAt - lead;
         else
             needed = agentWorks(row.auctionId());  // until its real agent has ended
         if (needed && (!first || bid < first->bidMoment))

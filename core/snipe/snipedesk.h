@@ -94,6 +94,11 @@ public:
         double bidMoment = 0;
     };
     std::optional<AwakeChoice> KeepAwakeFor() const;
+    // The waiting or running snipe that bids first, however far off.
+    std::optional<AwakeChoice> NextSnipe() const;
+    // The tray's tooltip: "Corvane: next snipe Desk lamp, 10 m left", or "Corvane: no snipe
+    // waiting". clockOffset turns the site's end into local time.
+    QString TrayText(double clockOffset) const;
 
     // The real agent's launch whose agent may still run, if any.
     const AgentLaunch *RealLaunch(const QString &auctionId) const;
@@ -110,6 +115,9 @@ private:
     // Appends the tracker's own line to the journal and enters it in the ledger; a failure told.
     void write(const journal::Entry &entry);
     void removeStrayJobFiles();
+    // The first snipe that waits (only from 10 minutes before its launch when awakeNow) or whose
+    // real agent works.
+    std::optional<AwakeChoice> firstSnipe(bool awakeNow) const;
 
     AuctionModel &m_auctions;
     const Clock &m_clock;
