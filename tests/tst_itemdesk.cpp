@@ -161,6 +161,7 @@ private slots:
     {
         TempWorkDir dir;
         Desk d;
+        d.model.setExtraColumns({"price", "group"});
         d.add("A", 3600);
         d.add("B", 7200);
         d.desk.SetGroup({"A", "B"}, "lamps");
@@ -176,8 +177,13 @@ private slots:
         QVERIFY(AuctionGroups::Load().GroupOf("A").isEmpty());
 
         d.model.insertAuction(0, a);
+        QSignalSpy drawn(&d.model, &QAbstractItemModel::dataChanged);
         d.desk.Returned({"A"});
         d.desk.Sync(0);
+        // The row is drawn again with them: its price cell among what changed.
+        QVERIFY(!drawn.isEmpty());
+        QCOMPARE(drawn.last().at(0).value<QModelIndex>().row(), 0);
+        QVERIFY(drawn.last().at(1).value<QModelIndex>().column() > trackedauction::kStatusColumn);
         QCOMPARE(d.desk.GroupOf("A"), "lamps");
         QCOMPARE(d.desk.PriceText("A"), "23.50 (7)");
         QCOMPARE(d.desk.ShadeOf("A"), ItemDesk::Shade::Failed);

@@ -114,6 +114,8 @@ void ItemDesk::Sync(double clockOffset)
             continue;
         m_departed.remove(id);  // added anew, not brought back
         tellBelowPrice(id);     // a price kept from the run before
+        // Its price and group came with its Track or its undo, after its row was first drawn.
+        m_auctions.annotationChanged(id);
     }
     for (const QString &id : std::as_const(gone)) {
         Departed &departed = m_departed[id];
