@@ -31,6 +31,11 @@ private slots:
             << "Lamp shade"
             << "7"
             << "09-15-08 17:45:12";
+        // A byte-order mark in front of a value would be dropped by the job file's reader.
+        QTest::newRow("byte-order marks")
+            << QString("\uFEFFLamp - eBay (item\uFEFF7 end time Sep-15-08 17:45:12 PDT)") << "Lamp"
+            << "7"
+            << "09-15-08 17:45:12";
         QTest::newRow("no item marker") << "ABCDEFGHIJKL12345 end time Dec-31-26 23:59:59 PST)"
                                         << ""
                                         << "12345"

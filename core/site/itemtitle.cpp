@@ -10,6 +10,16 @@ const QString kItemMarker = QStringLiteral("- eBay (item");
 const QString kEndMarker = QStringLiteral(" end time ");
 const int kEndTextLength = 18;
 
+// One line, and no byte-order mark in front: the job file's reader drops one there, and the
+// agent would then bid for another auction id than the grid's.
+QString fieldValue(const QString &text)
+{
+    QString value = SingleLine(text);
+    while (value.startsWith(QChar(0xFEFF)))
+        value.remove(0, 1);
+    return value;
+}
+
 }  // namespace
 
 ItemPageValues ExtractItemPageValues(const QString &pageTitle)
@@ -17,7 +27,7 @@ ItemPageValues ExtractItemPageValues(const QString &pageTitle)
     ItemPageValues values;
     const int p1 = Pos(kItemMarker, pageTitle);
     // A title may hold a line separator; the grid file and the job file cannot carry one.
-    values.description = SingleLine(Copy(pageTitle, 1, p1 - 2));
+    values.description = fieldValue(Copy(pageTitle, 1, p1 - 2));
 
     const int p2 = Pos(kEndMarker, pageTitle);
     QString endText = Copy(pageTitle, p2 + int(kEndMarker.size()), kEndTextLength);
@@ -33,7 +43,7 @@ ItemPageValues ExtractItemPageValues(const QString &pageTitle)
     // The separators are never read and may be any character, a line break too; the grid file
     // cannot carry one.
     values.endText = SingleLine(endText);
-    values.auctionId = SingleLine(
+    values.auctionId = fieldValue(
         Copy(pageTitle, p1 + int(kItemMarker.size()) + 1, p2 - (p1 + int(kItemMarker.size()) + 1)));
     return values;
 }
