@@ -114,8 +114,9 @@ void ItemDesk::Sync(double clockOffset)
             continue;
         m_departed.remove(id);  // added anew, not brought back
         tellBelowPrice(id);     // a price kept from the run before
-        // Its price and group came with its Track or its undo, after its row was first drawn.
-        m_auctions.annotationChanged(id);
+        // An undo's row was drawn before its Track brought its price back.
+        if (m_returning.remove(id))
+            m_auctions.annotationChanged(id);
     }
     for (const QString &id : std::as_const(gone)) {
         Departed &departed = m_departed[id];
@@ -201,6 +202,7 @@ void ItemDesk::Returned(const QStringList &ids)
             continue;  // brought back before its delete was seen: nothing was let go
         const Departed departed = *it;
         m_departed.erase(it);
+        m_returning.insert(id);
         if (departed.price)
             m_prices.Remember(id, *departed.price);
         m_entries[id] = departed.entries + m_entries.value(id);

@@ -132,4 +132,5 @@ private:
         QList<journal::Entry> entries;
     };
     QHash<QString, Departed> m_departed;  // rows deleted, kept for an undo
+    QSet<QString> m_returning;            // brought back, to be drawn again at the next Sync
 };

@@ -34,6 +34,12 @@ QString SnipeChanges::writeChange(const AgentLaunch &launch, const QString &amou
     return QString();
 }
 
+const AgentLaunch *SnipeChanges::workingAgent(const QString &auctionId) const
+{
+    const SnipeRecord &record = m_auctions.ledger().Of(auctionId);
+    return record.realAgentWorks() ? record.realLaunch() : nullptr;
+}
+
 QString SnipeChanges::tooLate(const TrackedAuction &row, double bidMoment) const
 {
     return QStringLiteral("The change comes too late for auction %1 (%2): its bid agent confirms "
@@ -56,9 +62,7 @@ QStringList SnipeChanges::ChangeAmount(int row, const QString &text)
     double bid = 0;
     const bool bidKnown = auction.bidMoment(&bid);
     const bool inTime = bidKnown && m_clock.Now() <= bid - kLastChangeSeconds * kOneSecond;
-    const SnipeRecord &record = m_auctions.ledger().Of(id);
-    const AgentLaunch *real = m_desk.RealLaunch(id);
-    if (real && record.realAgentWorks()) {
+    if (const AgentLaunch *real = workingAgent(id)) {
         if (!inTime)
             return {tooLate(auction, bid)};
         if (const QString failed = writeChange(*real, text); !failed.isEmpty())
@@ -67,6 +71,7 @@ QStringList SnipeChanges::ChangeAmount(int row, const QString &text)
         m_desk.SaveGrid();
         return {};
     }
+    const SnipeRecord &record = m_auctions.ledger().Of(id);
     double amount = 0;
     const bool calledOff = auction.subItem(col::HasLaunched) == text::Yes && record.latest
                            && record.latest->event == journal::Cancelled
@@ -106,8 +111,8 @@ QStringList SnipeChanges::callOff(const QList<int> &rows)
     QStringList messages;
     for (const int row : rows) {
         const TrackedAuction &auction = m_auctions.row(row);
-        const AgentLaunch *real = m_desk.RealLaunch(auction.auctionId());
-        if (!real || !m_auctions.ledger().Of(auction.auctionId()).realAgentWorks())
+        const AgentLaunch *real = workingAgent(auction.auctionId());
+        if (!real)
             continue;
         double bid = 0;
         if (!auction.bidMoment(&bid) || m_clock.Now() > bid - kLastChangeSeconds * kOneSecond) {

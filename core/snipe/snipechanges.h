@@ -29,6 +29,8 @@ public:
 private:
     // Each running real agent of these rows reads "0.00"; a message where that comes too late.
     QStringList callOff(const QList<int> &rows);
+    // The real agent's launch while that agent runs and still works for the snipe.
+    const AgentLaunch *workingAgent(const QString &auctionId) const;
     QString tooLate(const TrackedAuction &row, double bidMoment) const;
     // Tells the running agent its new amount through its change file; the message for the user
     // when that could not be written.
