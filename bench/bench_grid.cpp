@@ -77,8 +77,7 @@ int main(int argc, char *argv[])
     // "ends" already shows the time left, as on every tick but the first.
     const QList<GridRow> waiting = makeRows(clock.Now(), 60);
     auto tick = [&] {
-        QStringList unreadable;
-        grid.refreshEnds(0, clock, &unreadable);
+        grid.refreshReadableEnds(0, clock);
         return ChooseNextAuction(grid.rows(), clock.Now());
     };
     grid.setRows(waiting);

@@ -9,6 +9,7 @@
 #include "guisupport.h"
 #include "itemdesk.h"
 #include "mainwindow.h"
+#include "mainwindowprobe.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "textfile.h"
@@ -69,7 +70,7 @@ int main(int argc, char *argv[])
     main.show();
     runEventsFor(2000);
     std::printf("%d tracked auctions, %d of them with a snipe, ends 10 minutes to 2 days ahead\n",
-                main.Auctions->count(), kRows / 2);
+                MainWindowProbe(main).Auctions->count(), kRows / 2);
 
     bool met = true;
     {

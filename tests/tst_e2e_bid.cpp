@@ -8,6 +8,7 @@
 #include "jobfiles.h"
 #include "journal.h"
 #include "mainwindow.h"
+#include "mainwindowprobe.h"
 #include "numbertext.h"
 #include "practicesiteprocess.h"
 #include "settings.h"
@@ -62,20 +63,23 @@ private slots:
         QTRY_COMPARE(messages,
                      QStringList{"Item added.  Right click to enter a snipe bid amount."});
         QCOMPARE(main.pgCntrl->currentIndex(), 0);
-        QCOMPARE(main.Auctions->count(), 1);
-        const TrackedAuction &added = main.Auctions->row(0);
+        QCOMPARE(MainWindowProbe(main).Auctions->count(), 1);
+        const TrackedAuction &added = MainWindowProbe(main).Auctions->row(0);
         QCOMPARE(added.auctionId(), item);
         QCOMPARE(added.subItem(col::Description), QStringLiteral("Fountain pen"));
         QVERIFY(added.subItem(col::Ends) != QStringLiteral("99:99"));
         QVERIFY(readFile("Grid.grd").contains(">>c<<" + item.toLatin1()));
 
-        main.Grid->setCurrentIndex(main.Auctions->index(0, 0));
+        main.Grid->setCurrentIndex(MainWindowProbe(main).Auctions->index(0, 0));
         main.ChangeSnipeAmountForSelected1Click();
-        QCOMPARE(main.Auctions->row(0).subItem(col::Amount), QStringLiteral("12.50"));
+        QCOMPARE(MainWindowProbe(main).Auctions->row(0).subItem(col::Amount),
+                 QStringLiteral("12.50"));
 
-        const double bidMoment = TextToFloat(main.Auctions->row(0).subItem(col::BidMoment));
+        const double bidMoment =
+            TextToFloat(MainWindowProbe(main).Auctions->row(0).subItem(col::BidMoment));
         main.tmrTimer();
-        QCOMPARE(main.Auctions->row(0).subItem(col::HasLaunched), QStringLiteral("yes"));
+        QCOMPARE(MainWindowProbe(main).Auctions->row(0).subItem(col::HasLaunched),
+                 QStringLiteral("yes"));
 
         // The agent signs in and confirms; wait past the bid moment for the site's record.
         const double waitMs = (bidMoment - SystemClock::instance().Now()) * 86400000.0 + 15000;
@@ -95,7 +99,7 @@ private slots:
                 const double received =
                     ToDateTime(QDateTime::fromString(r.siteTime, "yyyy-MM-dd hh:mm:ss.zzz"));
                 const double siteBidMoment =
-                    TextToFloat(main.Auctions->row(0).subItem(col::EndMoment))
+                    TextToFloat(MainWindowProbe(main).Auctions->row(0).subItem(col::EndMoment))
                     - bidOffset * kOneSecond;
                 const double beforeBidMoment = (siteBidMoment - received) * 86400;
                 QVERIFY2(beforeBidMoment >= 0.95 && beforeBidMoment <= 4.05,

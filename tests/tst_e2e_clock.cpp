@@ -6,6 +6,7 @@
 #include "jobfiles.h"
 #include "journal.h"
 #include "mainwindow.h"
+#include "mainwindowprobe.h"
 #include "numbertext.h"
 #include "practicesiteprocess.h"
 #include "startupwindow.h"
@@ -130,14 +131,16 @@ private slots:
         main.edtEbPswrd->setText("secret");
         const double bid =
             SystemClock::instance().Now() + 300 * kOneSecond;  // due: launch moment 1 minute ago
-        main.Auctions->setRows({
+        MainWindowProbe(main).Auctions->setRows({
             AuctionRow("1", bid - 200 * kOneSecond).amount("0").description("Tracked only"),
             AuctionRow(item, bid).amount("25.00").description("Brass telescope"),
         });
         main.tmrTimer();
 
-        QCOMPARE(main.Auctions->row(1).subItem(col::HasLaunched), QStringLiteral("yes"));
-        QCOMPARE(main.Auctions->row(0).subItem(col::HasLaunched), QStringLiteral("no"));
+        QCOMPARE(MainWindowProbe(main).Auctions->row(1).subItem(col::HasLaunched),
+                 QStringLiteral("yes"));
+        QCOMPARE(MainWindowProbe(main).Auctions->row(0).subItem(col::HasLaunched),
+                 QStringLiteral("no"));
         QVERIFY(readFile("Grid.grd").contains(">>s<<yes"));  // survives a crash
         QVERIFY(messages().isEmpty());
 

@@ -3,6 +3,7 @@
 #include "browser.h"
 #include "guisupport.h"
 #include "mainwindow.h"
+#include "mainwindowprobe.h"
 #include "practicesiteprocess.h"
 #include "settings.h"
 #include "testsupport.h"
@@ -43,7 +44,7 @@ private slots:
         QSignalSpy loaded(main.bro, &Browser::DocumentComplete);
         main.ShowMainWindow();  // opens the search page
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        main.SelectPage(1);
+        MainWindowProbe(main).SelectPage(1);
         QVERIFY(loaded.wait(30000));
 
         QWidget *view = main.bro->View();

@@ -8,6 +8,7 @@
 #include "jobfiles.h"
 #include "journal.h"
 #include "mainwindow.h"
+#include "mainwindowprobe.h"
 #include "numbertext.h"
 #include "practicesiteprocess.h"
 #include "settings.h"
@@ -64,9 +65,9 @@ private slots:
         TfrmMn main(nullptr, env.withSystemClock());
         main.edtEbId->setText("alice");
         main.edtEbPswrd->setText("pw");
-        main.Auctions->setRows({AuctionRow(answered, bid).amount("12.50"),
-                                AuctionRow(changed, bid).amount("12.50"),
-                                AuctionRow(calledOff, bid).amount("12.50")});
+        MainWindowProbe(main).Auctions->setRows({AuctionRow(answered, bid).amount("12.50"),
+                                                 AuctionRow(changed, bid).amount("12.50"),
+                                                 AuctionRow(calledOff, bid).amount("12.50")});
         main.tmrTimer();
         for (const auto &[item, password] : {std::pair{refused, QStringLiteral("wrong")},
                                              std::pair{missing, QStringLiteral("pw")}}) {
@@ -81,12 +82,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(eventsOf(changed).contains(journal::PageLoaded)
                                      && eventsOf(calledOff).contains(journal::PageLoaded),
                                  30000);
-        main.ReadJournal();
+        MainWindowProbe(main).ReadJournal();
         env.messages.answer = "33";
-        main.Grid->setCurrentIndex(main.Auctions->index(1, 0));
+        main.Grid->setCurrentIndex(MainWindowProbe(main).Auctions->index(1, 0));
         main.ChangeSnipeAmountForSelected1Click();
         env.messages.answer = "0";
-        main.Grid->setCurrentIndex(main.Auctions->index(2, 0));
+        main.Grid->setCurrentIndex(MainWindowProbe(main).Auctions->index(2, 0));
         main.ChangeSnipeAmountForSelected1Click();
         QVERIFY(env.messages.messages.isEmpty());
 
@@ -113,9 +114,10 @@ private slots:
         QVERIFY(!eventsOf(refused).contains(journal::Confirmed));
 
         // The grid says how each ended.
-        main.ReadJournal();
-        QCOMPARE(main.Auctions->statusText(0).left(14), QStringLiteral("site answered "));
-        QCOMPARE(main.Auctions->statusText(2), QStringLiteral("cancelled"));
+        MainWindowProbe(main).ReadJournal();
+        QCOMPARE(MainWindowProbe(main).Auctions->statusText(0).left(14),
+                 QStringLiteral("site answered "));
+        QCOMPARE(MainWindowProbe(main).Auctions->statusText(2), QStringLiteral("cancelled"));
 
         // No agent stays behind: each closes by itself once it is done.
         QTRY_COMPARE_WITH_TIMEOUT(processesIn(folder.dir.path(), "kestrin").size(), 0, 60000);
@@ -135,9 +137,9 @@ private slots:
         main.edtEbId->setText("alice");
         main.edtEbPswrd->setText("pw");
         // Its bid moment has passed: a real snipe would confirm at once, a rehearsal never.
-        main.Auctions->setRows(
+        MainWindowProbe(main).Auctions->setRows(
             {AuctionRow(item, SystemClock::instance().Now() - kOneSecond).amount("12.50")});
-        main.Grid->setCurrentIndex(main.Auctions->index(0, 0));
+        main.Grid->setCurrentIndex(MainWindowProbe(main).Auctions->index(0, 0));
         main.RehearseSnipe1Click();
         QTRY_VERIFY_WITH_TIMEOUT(eventsOf(item).contains(journal::Rehearsed), 30000);
         QVERIFY(eventsOf(item).contains(journal::SignedIn));
@@ -145,13 +147,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(processesIn(folder.dir.path(), "kestrin").size(), 0, 60000);
         QVERIFY(!bidsBy(site).contains(item));
         QVERIFY(!eventsOf(item).contains(journal::Confirmed));
-        main.ReadJournal();
+        MainWindowProbe(main).ReadJournal();
         // The rehearsal's lines say so in their detail; the status names the page found.
-        const QString status = main.Auctions->statusText(0);
+        const QString status = MainWindowProbe(main).Auctions->statusText(0);
         QVERIFY2(status.startsWith(QStringLiteral("rehearsal passed: "))
                      && status.endsWith(QStringLiteral("Review and confirm your bid")),
                  qPrintable(status));
-        QCOMPARE(main.Auctions->row(0).subItem(col::HasLaunched), QStringLiteral("no"));
+        QCOMPARE(MainWindowProbe(main).Auctions->row(0).subItem(col::HasLaunched),
+                 QStringLiteral("no"));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "itemdesk.h"
 #include "journal.h"
 #include "mainwindow.h"
+#include "mainwindowprobe.h"
 #include "practicesiteprocess.h"
 #include "pricereader.h"
 #include "settings.h"
@@ -93,32 +94,37 @@ private slots:
         TfrmMn main(nullptr, env.withSystemClock());
         main.edtEbId->setText("alice");
         main.edtEbPswrd->setText("pw");
-        main.Auctions->setRows({AuctionRow(lost, bid).amount("25.00").description("Fountain pen"),
-                                AuctionRow(won, bid).amount("25.00").description("Pocket watch")});
-        main.StartItemDesk({});
+        MainWindowProbe(main).Auctions->setRows(
+            {AuctionRow(lost, bid).amount("25.00").description("Fountain pen"),
+             AuctionRow(won, bid).amount("25.00").description("Pocket watch")});
+        MainWindowProbe(main).StartItemDesk({});
         main.tmrTimer();
         // The price column fills from the first reads, long before the end.
-        QTRY_VERIFY_WITH_TIMEOUT(!main.Items->PriceText(won).isEmpty(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT((main.ReadJournal(), eventsOf(lost).contains(journal::Lost)
-                                                          && eventsOf(won).contains(journal::Won)),
-                                 int(bidIn + bidOffset) * 1000 + 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!MainWindowProbe(main).Items->PriceText(won).isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (MainWindowProbe(main).ReadJournal(),
+             eventsOf(lost).contains(journal::Lost) && eventsOf(won).contains(journal::Won)),
+            int(bidIn + bidOffset) * 1000 + 60000);
         QCOMPARE(bidItems(site).count(lost), 1);
         QCOMPARE(bidItems(site).count(won), 1);
         QVERIFY2(detailOf(lost, journal::Lost).contains(" r***"),
                  qPrintable(detailOf(lost, journal::Lost)));
-        QCOMPARE(main.Auctions->statusText(1), "won at " + detailOf(won, journal::Won));
-        QVERIFY2(main.Auctions->statusText(0).startsWith("lost: went for ")
-                     && main.Auctions->statusText(0).endsWith(", your maximum 25.00"),
-                 qPrintable(main.Auctions->statusText(0)));
-        QCOMPARE(main.Items->ShadeOf(won), ItemDesk::Shade::Won);
-        QCOMPARE(main.Items->ShadeOf(lost), ItemDesk::Shade::Lost);
+        QCOMPARE(MainWindowProbe(main).Auctions->statusText(1),
+                 "won at " + detailOf(won, journal::Won));
+        QVERIFY2(
+            MainWindowProbe(main).Auctions->statusText(0).startsWith("lost: went for ")
+                && MainWindowProbe(main).Auctions->statusText(0).endsWith(", your maximum 25.00"),
+            qPrintable(MainWindowProbe(main).Auctions->statusText(0)));
+        QCOMPARE(MainWindowProbe(main).Items->ShadeOf(won), ItemDesk::Shade::Won);
+        QCOMPARE(MainWindowProbe(main).Items->ShadeOf(lost), ItemDesk::Shade::Lost);
         // The desktop is told of both.
         const QString shown = env.notifications.shown.join('\n');
         QVERIFY2(shown.contains("Pocket watch: won at ") && shown.contains("Fountain pen: lost: "),
                  qPrintable(shown));
         // Decided: the price column keeps the final price.
-        QCOMPARE(main.Items->PriceText(won).left(detailOf(won, journal::Won).size()),
-                 detailOf(won, journal::Won));
+        QCOMPARE(
+            MainWindowProbe(main).Items->PriceText(won).left(detailOf(won, journal::Won).size()),
+            detailOf(won, journal::Won));
         QTRY_COMPARE_WITH_TIMEOUT(processesIn(folder.dir.path(), "kestrin").size(), 0, 60000);
     }
 
@@ -161,10 +167,10 @@ private slots:
 
         TfrmMn main(nullptr, env.withSystemClock());
         main.edtEbId->setText("alice");
-        main.Auctions->setRows(rows);
-        main.StartItemDesk({});
+        MainWindowProbe(main).Auctions->setRows(rows);
+        MainWindowProbe(main).StartItemDesk({});
         const auto state = [&main](const QString &id) {
-            const KnownPrice *known = main.Prices->schedule().Known(id);
+            const KnownPrice *known = MainWindowProbe(main).Prices->schedule().Known(id);
             return known ? known->state : ItemPageState();
         };
         QTRY_VERIFY_WITH_TIMEOUT(state(unsold).stage == Stage::Running, 30000);
@@ -174,13 +180,13 @@ private slots:
                      ItemPageState(Stage::Running, 1050, 2, "a***e", Reserve::None, currency));
             QCOMPARE(state(lost[i]),
                      ItemPageState(Stage::Running, 2600, 2, "r***l", Reserve::None, currency));
-            QCOMPARE(main.Items->PriceText(won[i]), currency + "10.50 (2)");
+            QCOMPARE(MainWindowProbe(main).Items->PriceText(won[i]), currency + "10.50 (2)");
         }
-        QCOMPARE(main.Items->PriceText(unsold), "US $4.00 (0)");
+        QCOMPARE(MainWindowProbe(main).Items->PriceText(unsold), "US $4.00 (0)");
 
         // After the end: the same outcomes, the final figures in the column.
         const auto allEnded = [&] {
-            main.ReadJournal();
+            MainWindowProbe(main).ReadJournal();
             bool all = eventsOf(unsold).contains(journal::Unsold);
             for (int i = 0; i < layouts.size(); ++i)
                 all = all && eventsOf(won[i]).contains(journal::Won)
@@ -190,20 +196,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(allEnded(), int(endsIn) * 1000 + 60000);
         for (int i = 0; i < layouts.size(); ++i) {
             const QString currency = i == 0 ? "" : "US $";
-            const int w = main.Auctions->indexOfCaption(won[i]);
-            const int l = main.Auctions->indexOfCaption(lost[i]);
+            const int w = MainWindowProbe(main).Auctions->indexOfCaption(won[i]);
+            const int l = MainWindowProbe(main).Auctions->indexOfCaption(lost[i]);
             // The rows are only tracked (amount 0): the journal keeps the outcome, the status
             // tells no snipe's win or loss.
-            QCOMPARE(main.Auctions->statusText(w), "ended: went for 10.50");
-            QCOMPARE(main.Auctions->statusText(l), "ended: went for 26.00");
+            QCOMPARE(MainWindowProbe(main).Auctions->statusText(w), "ended: went for 10.50");
+            QCOMPARE(MainWindowProbe(main).Auctions->statusText(l), "ended: went for 26.00");
             QCOMPARE(detailOf(won[i], journal::Won), "10.50");
             QCOMPARE(detailOf(lost[i], journal::Lost), "26.00 r***l");
-            QCOMPARE(main.Items->PriceText(won[i]), currency + "10.50 (2)");
-            QCOMPARE(main.Items->PriceText(lost[i]), currency + "26.00 (2)");
+            QCOMPARE(MainWindowProbe(main).Items->PriceText(won[i]), currency + "10.50 (2)");
+            QCOMPARE(MainWindowProbe(main).Items->PriceText(lost[i]), currency + "26.00 (2)");
         }
-        QCOMPARE(main.Auctions->statusText(main.Auctions->indexOfCaption(unsold)),
+        QCOMPARE(MainWindowProbe(main).Auctions->statusText(
+                     MainWindowProbe(main).Auctions->indexOfCaption(unsold)),
                  "not sold: no bids");
-        QCOMPARE(main.Items->PriceText(unsold), "US $4.00 (0)");
+        QCOMPARE(MainWindowProbe(main).Items->PriceText(unsold), "US $4.00 (0)");
         QVERIFY2(!env.notifications.shown.join('\n').contains("not understood"),
                  qPrintable(env.notifications.shown.join('\n')));
     }
@@ -235,39 +242,40 @@ private slots:
         TfrmMn main(nullptr, env.withSystemClock());
         main.edtEbId->setText("alice");
         main.edtEbPswrd->setText("pw");
-        main.Auctions->setRows(rows);
-        main.StartItemDesk({});
+        MainWindowProbe(main).Auctions->setRows(rows);
+        MainWindowProbe(main).StartItemDesk({});
         // The group through the grid's command, for the checked rows.
         for (int i = 0; i < 3; ++i)
-            main.Auctions->setChecked(i, true);
+            MainWindowProbe(main).Auctions->setChecked(i, true);
         env.messages.answer = "lamps";
-        main.GroupSelected1Click();
+        MainWindowProbe(main).GroupSelected1Click();
         QCOMPARE(env.messages.messages, QStringList());  // none too close to wait
-        QCOMPARE(main.Items->GroupOf(items[2]), "lamps");
+        QCOMPARE(MainWindowProbe(main).Items->GroupOf(items[2]), "lamps");
 
         // The first two are due (their launch moments have passed; the third's comes after
         // the first's end): only the first goes, the second waits for its outcome.
         main.tmrTimer();
-        QCOMPARE(main.Auctions->row(0).subItem(col::HasLaunched), text::Yes);
-        QCOMPARE(main.Auctions->statusText(1), "waiting for the outcome of Desk lamp");
+        QCOMPARE(MainWindowProbe(main).Auctions->row(0).subItem(col::HasLaunched), text::Yes);
+        QCOMPARE(MainWindowProbe(main).Auctions->statusText(1),
+                 "waiting for the outcome of Desk lamp");
         for (int i = 1; i < 3; ++i)
-            QCOMPARE(main.Auctions->row(i).subItem(col::HasLaunched), text::No);
+            QCOMPARE(MainWindowProbe(main).Auctions->row(i).subItem(col::HasLaunched), text::No);
 
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (main.ReadJournal(), eventsOf(items[0]).contains(journal::Won)
-                                     && eventsOf(items[2]).contains(journal::Cancelled)),
-            int(bidIn + bidOffset) * 1000 + 60000);
-        main.ReadJournal();
+        QTRY_VERIFY_WITH_TIMEOUT((MainWindowProbe(main).ReadJournal(),
+                                  eventsOf(items[0]).contains(journal::Won)
+                                      && eventsOf(items[2]).contains(journal::Cancelled)),
+                                 int(bidIn + bidOffset) * 1000 + 60000);
+        MainWindowProbe(main).ReadJournal();
         for (int i = 1; i < 3; ++i) {
             QCOMPARE(eventsOf(items[i]), QStringList{journal::Cancelled});
             QCOMPARE(detailOf(items[i], journal::Cancelled), auctiongroups::kCalledOffDetail);
-            QCOMPARE(main.Auctions->row(i).subItem(col::Amount), "0");
-            QCOMPARE(main.Auctions->statusText(i), "cancelled: group won");
+            QCOMPARE(MainWindowProbe(main).Auctions->row(i).subItem(col::Amount), "0");
+            QCOMPARE(MainWindowProbe(main).Auctions->statusText(i), "cancelled: group won");
         }
         // A check after the call-off launches nothing more.
         main.tmrTimer();
         for (int i = 1; i < 3; ++i)
-            QCOMPARE(main.Auctions->row(i).subItem(col::HasLaunched), text::No);
+            QCOMPARE(MainWindowProbe(main).Auctions->row(i).subItem(col::HasLaunched), text::No);
         QTRY_COMPARE_WITH_TIMEOUT(processesIn(folder.dir.path(), "kestrin").size(), 0, 60000);
         QCOMPARE(bidItems(site), QStringList{items[0]});
     }

@@ -6,6 +6,7 @@
 #include "guisupport.h"
 #include "journal.h"
 #include "mainwindow.h"
+#include "mainwindowprobe.h"
 #include "practicesiteprocess.h"
 #include "testsupport.h"
 
@@ -71,11 +72,11 @@ struct OneSnipe {
         main->clockOffset = 0;
         main->edtEbId->setText("alice");
         main->edtEbPswrd->setText(password);
-        main->Auctions->setRows({AuctionRow(item, bid).amount("12.50")});
+        MainWindowProbe(main).Auctions->setRows({AuctionRow(item, bid).amount("12.50")});
         timer.setInterval(1000);
         QObject::connect(&timer, &QTimer::timeout, main.get(), [this] {
-            main->ReadJournal();
-            main->CheckSnipesAtRisk();
+            MainWindowProbe(main).ReadJournal();
+            MainWindowProbe(main).CheckSnipesAtRisk();
         });
         timer.start();
         main->tmrTimer();
@@ -131,8 +132,8 @@ private slots:
         QVERIFY(snipe.launch("Pocket watch", 60, "wrong"));
         TfrmMn &main = *snipe.main;
         QTRY_VERIFY_WITH_TIMEOUT(count(snipe.item, journal::SignInRefused) == 1, 40000);
-        main.ReadJournal();
-        QCOMPARE(main.Auctions->statusText(0),
+        MainWindowProbe(main).ReadJournal();
+        QCOMPARE(MainWindowProbe(main).Auctions->statusText(0),
                  QStringLiteral("failed: the site refused the sign-in"));
         // Saved while the refused agent still closes: it is started again once that is gone.
         main.edtEbPswrd->setText("pw");

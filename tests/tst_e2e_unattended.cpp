@@ -8,6 +8,7 @@
 #include "instancelock.h"
 #include "jobfiles.h"
 #include "mainwindow.h"
+#include "mainwindowprobe.h"
 #include "numbertext.h"
 #include "practicesiteprocess.h"
 #include "settings.h"
@@ -85,7 +86,8 @@ private slots:
             "#!/bin/sh\nsleep 3\ntail -n 1 \"$1\" > \"part-$$\" && mv \"part-$$\" \"taken-$$\"\n");
         BrowserDouble bro;
         TfrmMn main(&bro, m_env->withSystemClock());
-        main.Auctions->setRows({dueRow("1", "5"), dueRow("2", "6"), dueRow("3", "7")});
+        MainWindowProbe(main).Auctions->setRows(
+            {dueRow("1", "5"), dueRow("2", "6"), dueRow("3", "7")});
         main.tmrTimer();
         QTRY_COMPARE_WITH_TIMEOUT(takenAuctions().size(), 3, 15000);
         QCOMPARE(takenAuctions(), (QStringList{"1", "2", "3"}));
@@ -102,9 +104,11 @@ private slots:
         env.messages = &BoxMessages::instance();
         BrowserDouble bro;
         TfrmMn main(&bro, env);
-        main.Auctions->setRows({dueRow("bad", "5").bidMoment("soon"), dueRow("good", "5")});
+        MainWindowProbe(main).Auctions->setRows(
+            {dueRow("bad", "5").bidMoment("soon"), dueRow("good", "5")});
         main.tmrTimer();  // with the real message boxes: a modal one would never return here
-        QCOMPARE(main.Auctions->row(1).subItem(col::HasLaunched), QStringLiteral("yes"));
+        QCOMPARE(MainWindowProbe(main).Auctions->row(1).subItem(col::HasLaunched),
+                 QStringLiteral("yes"));
         QTRY_COMPARE_WITH_TIMEOUT(takenAuctions(), QStringList{"good"}, 10000);
         QMessageBox *box = visibleMessageBox();
         QVERIFY(box);
@@ -112,9 +116,10 @@ private slots:
         QVERIFY(box->text().contains("bad"));
 
         // The next tick, box still open, launches what has become due, and tells nothing twice.
-        const int late = main.Auctions->append(dueRow("late", "5"));
+        const int late = MainWindowProbe(main).Auctions->append(dueRow("late", "5"));
         main.tmrTimer();
-        QCOMPARE(main.Auctions->row(late).subItem(col::HasLaunched), QStringLiteral("yes"));
+        QCOMPARE(MainWindowProbe(main).Auctions->row(late).subItem(col::HasLaunched),
+                 QStringLiteral("yes"));
         int boxes = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
             boxes += qobject_cast<QMessageBox *>(w) && w->isVisible();
@@ -179,14 +184,15 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(
                 (main.bro->Title([&](const QString &t) { title = t; }), title.contains(item)),
                 10000);
-            const int before = main.Auctions->count();
+            const int before = MainWindowProbe(main).Auctions->count();
             main.btnAddClick();
-            QTRY_VERIFY_WITH_TIMEOUT(main.Auctions->count() > before, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(MainWindowProbe(main).Auctions->count() > before, 10000);
         }
-        QCOMPARE(main.Auctions->count(), 2);
-        QCOMPARE(main.Auctions->row(0).subItem(col::Description), QStringLiteral("Lamp shade"));
+        QCOMPARE(MainWindowProbe(main).Auctions->count(), 2);
+        QCOMPARE(MainWindowProbe(main).Auctions->row(0).subItem(col::Description),
+                 QStringLiteral("Lamp shade"));
         for (int i = 0; i < 2; ++i)
-            main.Auctions->setSubItem(i, col::Amount, amounts[i]);
+            MainWindowProbe(main).Auctions->setSubItem(i, col::Amount, amounts[i]);
 
         main.tmrTimer();
         QTRY_VERIFY_WITH_TIMEOUT(bidsPlaced(site, 2), 90000);

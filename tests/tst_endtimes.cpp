@@ -229,9 +229,7 @@ private slots:
         QCOMPARE(grid.row(2).subItem(col::Ends), text::NotCalculated);
 
         // The scheduler's refresh passes over such a row and names it instead.
-        QStringList unreadable;
-        grid.refreshEnds(0, clock, &unreadable);
-        QCOMPARE(unreadable, QStringList{"2"});
+        QCOMPARE(grid.refreshReadableEnds(0, clock), QStringList{"2"});
         QCOMPARE(grid.row(2).subItem(col::Ends), QStringLiteral("7 m"));
     }
 

@@ -5,6 +5,7 @@
 #include "browserdouble.h"
 #include "guisupport.h"
 #include "mainwindow.h"
+#include "mainwindowprobe.h"
 #include "startupwindow.h"
 #include "tipswindow.h"
 
@@ -87,7 +88,7 @@ private slots:
 
         // The grid: a report of the stored columns, the hidden ones 1 pixel wide.
         CHILD(grid, QTreeView, &w, "Grid");
-        QCOMPARE(grid->model(), w.Auctions);
+        QCOMPARE(grid->model(), MainWindowProbe(w).Auctions);
         const QList<int> widths = {-1, 75, -1, 300, 1, 1, 1, 1, 1, 1};
         const QStringList columns = {"auction id",
                                      "ends",
@@ -100,7 +101,8 @@ private slots:
                                      "tdatetime launchmoment",
                                      ""};
         for (int c = 0; c < 10; ++c) {
-            QCOMPARE(w.Auctions->headerData(c, Qt::Horizontal).toString(), columns[c]);
+            QCOMPARE(MainWindowProbe(w).Auctions->headerData(c, Qt::Horizontal).toString(),
+                     columns[c]);
             // The hidden ones are never shown, not even as the line of a pixel.
             QCOMPARE(grid->header()->isSectionHidden(c), c >= 4);
             if (widths[c] > 0 && c < 4)

@@ -12,6 +12,7 @@
 #include "jobfiles.h"
 #include "journal.h"
 #include "mainwindow.h"
+#include "mainwindowprobe.h"
 #include "numbertext.h"
 #include "settings.h"
 #include "texthelpers.h"
@@ -140,7 +141,7 @@ private slots:
         BrowserDouble browser;
         auto w = openWindow(&browser);
         QCOMPARE(w->pgCntrl->currentIndex(), 0);
-        QCOMPARE(w->Auctions->count(), 0);
+        QCOMPARE(MainWindowProbe(w).Auctions->count(), 0);
         QCOMPARE(browser.navigations, QStringList{siteaddress::SearchPage(SiteHosts::Load())});
         QVERIFY(w->tmr->isActive());
         QCOMPARE(w->edtEbId->text(), QString());
@@ -189,7 +190,7 @@ private slots:
         BrowserDouble browser;
         auto w = openWindow(&browser);
         QStringList shown;
-        for (const TrackedAuction &row : w->Auctions->rows())
+        for (const TrackedAuction &row : MainWindowProbe(w).Auctions->rows())
             shown.append(row.subItem(col::Ends));
         QCOMPARE(shown, ends);
         QCOMPARE(browser.navigations.size(), 1);
@@ -213,7 +214,7 @@ private slots:
                                                        | QFileDevice::ReadOther);
         BrowserDouble browser;
         auto w = openWindow(&browser);
-        QCOMPARE(launchedFlags(*w->Auctions), QStringList{"yes"});
+        QCOMPARE(launchedFlags(*MainWindowProbe(w).Auctions), QStringList{"yes"});
         QVERIFY(readFile("BID-5-1.TDL").startsWith("--autoBid--\r\nitem 5\r\n"));
         QCOMPARE(QFile::permissions(settings::kFileName),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
@@ -249,7 +250,7 @@ private slots:
         writeFile(settings::kFileName, "[main]\r\nebId=someone\r\n");
         BrowserDouble browser;
         auto w = openWindow(&browser);
-        QCOMPARE(w->Auctions->count(), 0);
+        QCOMPARE(MainWindowProbe(w).Auctions->count(), 0);
         QCOMPARE(browser.navigations.size(), 1);
         QVERIFY(w->tmr->isActive());
         QCOMPARE(w->edtEbId->text(), QStringLiteral("someone"));
@@ -387,7 +388,7 @@ private slots:
         TempWorkDir dir;
         BrowserDouble browser;
         auto w = openWindow(&browser);
-        w->Auctions->setRows(rows);
+        MainWindowProbe(w).Auctions->setRows(rows);
         QSignalSpy closed(w.get(), &TfrmMn::closed);
         rec().yes = yes;
         w->close();
@@ -409,22 +410,24 @@ private slots:
         BrowserDouble browser;
         {
             auto w = openWindow(&browser);
-            QVERIFY(!w->cbTray->isChecked());
-            QVERIFY(!w->tray);
-            w->Auctions->setRows({auction("1", "7", 600), auction("2", "0.00", 300)});
-            w->trayAvailable = true;  // the offscreen desktop has no tray
-            w->cbTray->setChecked(true);
+            QVERIFY(!MainWindowProbe(w).cbTray->isChecked());
+            QVERIFY(!MainWindowProbe(w).tray);
+            MainWindowProbe(w).Auctions->setRows(
+                {auction("1", "7", 600), auction("2", "0.00", 300)});
+            MainWindowProbe(w).trayAvailable = true;  // the offscreen desktop has no tray
+            MainWindowProbe(w).cbTray->setChecked(true);
             w->btnSv->click();
-            QVERIFY(w->tray);
-            QCOMPARE(w->TrayText(), QStringLiteral("Corvane: next snipe item 1, 10 m left"));
+            QVERIFY(MainWindowProbe(w).tray);
+            QCOMPARE(MainWindowProbe(w).TrayText(),
+                     QStringLiteral("Corvane: next snipe item 1, 10 m left"));
             QSignalSpy closed(w.get(), &TfrmMn::closed);
             w->close();
             QVERIFY(!w->isVisible());
             QVERIFY(rec().questions.isEmpty());
-            emit w->tray->activated(QSystemTrayIcon::Trigger);
+            emit MainWindowProbe(w).tray->activated(QSystemTrayIcon::Trigger);
             QVERIFY(w->isVisible());
             QAction *quit = nullptr;
-            for (QAction *a : w->tray->contextMenu()->actions())
+            for (QAction *a : MainWindowProbe(w).tray->contextMenu()->actions())
                 quit = a->text() == "Quit" ? a : quit;
             QVERIFY(quit);
             quit->trigger();
@@ -436,10 +439,10 @@ private slots:
         }
         QCOMPARE(IniFile(settings::kFileName).ReadString("main", "tray", "-"), "1");
         auto again = openWindow(&browser);
-        QVERIFY(again->cbTray->isChecked());
-        QVERIFY(again->tray);
-        again->Auctions->setRows({});
-        QCOMPARE(again->TrayText(), QStringLiteral("Corvane: no snipe waiting"));
+        QVERIFY(MainWindowProbe(again).cbTray->isChecked());
+        QVERIFY(MainWindowProbe(again).tray);
+        MainWindowProbe(again).Auctions->setRows({});
+        QCOMPARE(MainWindowProbe(again).TrayText(), QStringLiteral("Corvane: no snipe waiting"));
     }
 
     // The Delete key deletes the selected row; a row whose snipe waits is named in a question
@@ -483,17 +486,17 @@ private slots:
         TempWorkDir dir;
         BrowserDouble browser;
         auto w = openWindow(&browser);
-        w->Auctions->setRows(
+        MainWindowProbe(w).Auctions->setRows(
             {auction("1", "7", 600), auction("2", "0.00", 700), auction("3", "5", 800)});
-        w->SaveGrid();
+        MainWindowProbe(w).SaveGrid();
         QApplication::setActiveWindow(w.get());
         w->Grid->setFocus();
         for (const QString &step : steps) {
             const QStringList words = step.split(' ');
             if (words[0] == "select") {
-                w->Grid->setCurrentIndex(w->Auctions->index(words[1].toInt(), 0));
+                w->Grid->setCurrentIndex(MainWindowProbe(w).Auctions->index(words[1].toInt(), 0));
             } else if (words[0] == "check") {
-                w->Auctions->setChecked(words[1].toInt(), true);
+                MainWindowProbe(w).Auctions->setChecked(words[1].toInt(), true);
             } else if (step == "yes" || step == "no") {
                 rec().yes = step == "yes";
             } else if (step == "delete" || step == "delete checked") {
@@ -510,7 +513,7 @@ private slots:
                 QFAIL(qPrintable("unknown step " + step));
             }
         }
-        QCOMPARE(idsAndAmounts(*w->Auctions), after);
+        QCOMPARE(idsAndAmounts(*MainWindowProbe(w).Auctions), after);
         QCOMPARE(rec().questions, questions);
         QStringList saved;
         for (const GridRow &row : LoadGridFile(kGridFile))
@@ -540,8 +543,8 @@ private slots:
         BrowserDouble browser;
         auto w = openWindow(&browser);
         browser.navigations.clear();
-        w->edtItem->setText(typed);
-        QTest::keyClick(w->edtItem, Qt::Key_Return);
+        MainWindowProbe(w).edtItem->setText(typed);
+        QTest::keyClick(MainWindowProbe(w).edtItem, Qt::Key_Return);
         QCOMPARE(browser.navigations, opened.isEmpty() ? QStringList{} : QStringList{opened});
         QCOMPARE(rec().errors.size(), opened.isEmpty() ? 1 : 0);
     }
@@ -588,7 +591,7 @@ private slots:
         const QList<GridRow> rows{
             auction("1", "7", 600), auction("2", "0.00", 700),
             AuctionRow("3", kNow + 800 * kOneSecond).amount("5").launched("yes")};
-        w->Auctions->setRows(rows);
+        MainWindowProbe(w).Auctions->setRows(rows);
         rec().yes = yes;
         w->edtOfst->setText("10");
         w->btnSv->click();
@@ -599,14 +602,14 @@ private slots:
         QTimer::singleShot(0, [&] { later = true; });
         QTRY_VERIFY(later);
         double end = 0;
-        QVERIFY(w->Auctions->row(0).endMoment(&end));
+        QVERIFY(MainWindowProbe(w).Auctions->row(0).endMoment(&end));
         const AuctionMoments moved = ComputeMoments(end, w->clockOffset, "10");
-        QCOMPARE(w->Auctions->row(0).subItem(col::BidMoment),
+        QCOMPARE(MainWindowProbe(w).Auctions->row(0).subItem(col::BidMoment),
                  yes ? moved.bidText : rows[0].subItems[col::BidMoment]);
-        QCOMPARE(w->Auctions->row(0).subItem(col::LaunchMoment),
+        QCOMPARE(MainWindowProbe(w).Auctions->row(0).subItem(col::LaunchMoment),
                  yes ? moved.launchText : rows[0].subItems[col::LaunchMoment]);
         for (int i : {1, 2})
-            QCOMPARE(w->Auctions->row(i).gridRow(), rows[i]);
+            QCOMPARE(MainWindowProbe(w).Auctions->row(i).gridRow(), rows[i]);
 
         // The same offset again asks nothing.
         rec().clear();
@@ -640,7 +643,7 @@ private slots:
         BrowserDouble browser;
         auto w = openWindow(&browser);
         QCOMPARE(w->edtOfst->text(), QStringLiteral("abc"));
-        w->Auctions->setRows(rows);
+        MainWindowProbe(w).Auctions->setRows(rows);
         rec().yes = false;
         w->edtOfst->setText("30");
         w->btnSv->click();
@@ -663,10 +666,10 @@ private slots:
         w->btnSv->click();
         QVERIFY(QFile::exists(settings::kFileName));
         QCOMPARE(tray(), "missing");
-        w->cbTray->setChecked(true);
+        MainWindowProbe(w).cbTray->setChecked(true);
         w->btnSv->click();
         QCOMPARE(tray(), "1");
-        w->cbTray->setChecked(false);
+        MainWindowProbe(w).cbTray->setChecked(false);
         w->btnSv->click();
         QCOMPARE(tray(), "0");
 
@@ -715,9 +718,9 @@ private slots:
         BrowserDouble browser;
         auto w = openWindow(&browser);
         QTabBar *bar = w->pgCntrl->tabBar();
-        w->SelectPage(1);
+        MainWindowProbe(w).SelectPage(1);
         QCOMPARE(w->pgCntrl->currentIndex(), 1);
-        w->SelectPage(0);
+        MainWindowProbe(w).SelectPage(0);
         QVERIFY(rec().messages.isEmpty());
         QVERIFY(w->addHintPending);
 
@@ -777,11 +780,12 @@ private slots:
                                  + gridFileRow("4", "1 m", "-1", past) + ">>e<<\r\n");
         BrowserDouble browser;
         auto w = openWindow(&browser);
-        QCOMPARE(idsAndAmounts(*w->Auctions), (QStringList{"1|5", "2|7", "3|9", "4|-1"}));
+        QCOMPARE(idsAndAmounts(*MainWindowProbe(w).Auctions),
+                 (QStringList{"1|5", "2|7", "3|9", "4|-1"}));
         // Row 3 as a fresh add leaves it; rows 1 and 2 checked.
-        w->Auctions->setSubItem(2, col::Ends, text::NotCalculated);
-        w->Auctions->setChecked(0, true);
-        w->Auctions->setChecked(1, true);
+        MainWindowProbe(w).Auctions->setSubItem(2, col::Ends, text::NotCalculated);
+        MainWindowProbe(w).Auctions->setChecked(0, true);
+        MainWindowProbe(w).Auctions->setChecked(1, true);
         rec().yes = yes;
         QAction *a = w->findChild<QAction *>(action);
         QVERIFY(a);
@@ -794,7 +798,7 @@ private slots:
             QTimer::singleShot(0, [&] { later = true; });
             QTRY_VERIFY(later);
         }
-        QCOMPARE(idsAndAmounts(*w->Auctions), after);
+        QCOMPARE(idsAndAmounts(*MainWindowProbe(w).Auctions), after);
         QVERIFY(rec().messages.isEmpty());
         QVERIFY(rec().errors.isEmpty());
         QStringList saved;
@@ -809,15 +813,15 @@ private slots:
         TempWorkDir dir;
         BrowserDouble browser;
         auto w = openWindow(&browser);
-        w->Auctions->setRows({auction("1", "0", 600)});
+        MainWindowProbe(w).Auctions->setRows({auction("1", "0", 600)});
         rec().yes = false;
         w->DeleteAll1->trigger();
         QCOMPARE(rec().questions, QStringList{"Delete the 1 tracked auction?"});
 
-        w->Auctions->setRows({auction("1", "0", 600), auction("2", "0", 700)});
-        w->Auctions->setChecked(0, true);
-        w->Auctions->setChecked(1, true);
-        w->GroupSelected1->trigger();
+        MainWindowProbe(w).Auctions->setRows({auction("1", "0", 600), auction("2", "0", 700)});
+        MainWindowProbe(w).Auctions->setChecked(0, true);
+        MainWindowProbe(w).Auctions->setChecked(1, true);
+        MainWindowProbe(w).GroupSelected1->trigger();
         QCOMPARE(rec().prompts,
                  QStringList{"Group|Group name for 2 auctions; one of a group is to be won (empty "
                              "takes them out of their group)|"});
@@ -828,23 +832,23 @@ private slots:
         TempWorkDir dir;
         BrowserDouble browser;
         auto w = openWindow(&browser);
-        w->Auctions->setRows({auction("1", "7", 600), auction("2", "0.00", 700)});
+        MainWindowProbe(w).Auctions->setRows({auction("1", "7", 600), auction("2", "0.00", 700)});
         w->ChangeSnipeAmountForSelected1Click();
         QCOMPARE(rec().messages, QStringList{"You must select an item."});
         QVERIFY(rec().prompts.isEmpty());
 
-        w->Grid->setCurrentIndex(w->Auctions->index(1, 0));
+        w->Grid->setCurrentIndex(MainWindowProbe(w).Auctions->index(1, 0));
         rec().answer = "12";
         w->ChangeSnipeAmountForSelected1Click();
         QCOMPARE(rec().prompts,
                  QStringList{"Change Bid Amount|Enter new bid amount for item 2 (2)|0.00"});
-        QCOMPARE(idsAndAmounts(*w->Auctions), (QStringList{"1|7", "2|12"}));
+        QCOMPARE(idsAndAmounts(*MainWindowProbe(w).Auctions), (QStringList{"1|7", "2|12"}));
         QVERIFY(readFile(kGridFile).contains(">>s<<12\r\n"));
 
         rec().answer = "1,000.00";
         w->ChangeSnipeAmountForSelected1Click();
         QCOMPARE(rec().messages.last(), QStringLiteral("You must enter a numeric value."));
-        QCOMPARE(idsAndAmounts(*w->Auctions), (QStringList{"1|7", "2|12"}));
+        QCOMPARE(idsAndAmounts(*MainWindowProbe(w).Auctions), (QStringList{"1|7", "2|12"}));
     }
 
     // The item page opens in the desktop's browser; when the desktop cannot, the user is told
@@ -855,14 +859,15 @@ private slots:
         writeFile(settings::kFileName, "[site]\r\nitem=http://127.0.0.1:8123\r\n");
         BrowserDouble browser;
         auto w = openWindow(&browser);
-        w->Auctions->setRows({auction("111", "7", 600), auction("2 2&x=1", "0", 700)});
+        MainWindowProbe(w).Auctions->setRows(
+            {auction("111", "7", 600), auction("2 2&x=1", "0", 700)});
         w->ViewSelectedInBrowser1Click();
         QCOMPARE(rec().messages, QStringList{"You must select an item."});
         QVERIFY(m_env->opener.opened.isEmpty());
 
-        w->Grid->setCurrentIndex(w->Auctions->index(0, 0));
+        w->Grid->setCurrentIndex(MainWindowProbe(w).Auctions->index(0, 0));
         w->ViewSelectedInBrowser1Click();
-        w->Grid->setCurrentIndex(w->Auctions->index(1, 0));
+        w->Grid->setCurrentIndex(MainWindowProbe(w).Auctions->index(1, 0));
         w->ViewSelectedInBrowser1Click();
         QCOMPARE(
             m_env->opener.opened,
@@ -909,8 +914,8 @@ private slots:
         TfrmMn w(&browser, env);
         w.ShowMainWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.Auctions->setRows({auction("111", "7", 600)});
-        w.Grid->setCurrentIndex(w.Auctions->index(0, 0));
+        MainWindowProbe(w).Auctions->setRows({auction("111", "7", 600)});
+        w.Grid->setCurrentIndex(MainWindowProbe(w).Auctions->index(0, 0));
         w.Grid->setFocus();
         QTRY_VERIFY(w.Grid->hasFocus());
         QTest::keyClick(w.Grid, Qt::Key_V, Qt::ControlModifier);
@@ -938,15 +943,15 @@ private slots:
         TfrmMn w(&bro, m_env->environment());
         w.clockOffset = 2 * kOneSecond;
         w.edtOfst->setText("30");
-        w.SelectPage(1);
+        MainWindowProbe(w).SelectPage(1);
         bro.ShowPage(kLampTitle);
         w.btnAddClick();
         bro.Settle();
         QCOMPARE(rec().messages,
                  QStringList{"Item added.  Right click to enter a snipe bid amount."});
         QCOMPARE(w.pgCntrl->currentIndex(), 0);
-        QCOMPARE(w.Auctions->count(), 1);
-        const GridRow row = w.Auctions->gridRows().first();
+        QCOMPARE(MainWindowProbe(w).Auctions->count(), 1);
+        const GridRow row = MainWindowProbe(w).Auctions->gridRows().first();
         const double end = EncodeDateTime(2008, 9, 15, 17, 45, 12);
         const double bid = end + 2 * kOneSecond - 30 * kOneSecond;
         QCOMPARE(row.caption, QStringLiteral("123456789"));
@@ -964,11 +969,11 @@ private slots:
 
         // The same item again: refused, nothing changes.
         rec().clear();
-        w.SelectPage(1);
+        MainWindowProbe(w).SelectPage(1);
         w.btnAddClick();
         bro.Settle();
         QCOMPARE(rec().messages, QStringList{"Item already in grid."});
-        QCOMPARE(w.Auctions->count(), 1);
+        QCOMPARE(MainWindowProbe(w).Auctions->count(), 1);
         QCOMPARE(w.pgCntrl->currentIndex(), 1);
         QCOMPARE(readFile("Grid.grd"), saved);
     }
@@ -981,23 +986,24 @@ private slots:
         BrowserDouble bro;
         auto w = openWindow(&bro);
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        w->Auctions->setRows({auction("1", "7", 600)});
-        w->Grid->setCurrentIndex(w->Auctions->index(0, 0));
-        w->SelectPage(1);
+        MainWindowProbe(w).Auctions->setRows({auction("1", "7", 600)});
+        w->Grid->setCurrentIndex(MainWindowProbe(w).Auctions->index(0, 0));
+        MainWindowProbe(w).SelectPage(1);
         bro.ShowPage(kLampTitle);
         w->btnAddClick();
         bro.Settle();
         QCOMPARE(w->pgCntrl->currentIndex(), 0);
-        QCOMPARE(w->SelectedRow(), 1);
+        QCOMPARE(MainWindowProbe(w).SelectedRow(), 1);
         QTRY_VERIFY(w->Grid->hasFocus());
         rec().answer = "12.50";
         QTest::keyClick(w->Grid, Qt::Key_B, Qt::ControlModifier);
         QCOMPARE(
             rec().prompts,
             QStringList{"Change Bid Amount|Enter new bid amount for Desk lamp (123456789)|0.00"});
-        QCOMPARE(idsAndAmounts(*w->Auctions), (QStringList{"1|7", "123456789|12.50"}));
+        QCOMPARE(idsAndAmounts(*MainWindowProbe(w).Auctions),
+                 (QStringList{"1|7", "123456789|12.50"}));
 
-        w->Auctions->setSubItem(1, col::Description, QString());
+        MainWindowProbe(w).Auctions->setSubItem(1, col::Description, QString());
         w->ChangeSnipeAmountForSelected1Click();
         QCOMPARE(rec().prompts.last(),
                  "Change Bid Amount|Enter new bid amount for auction 123456789|12.50");
@@ -1038,7 +1044,7 @@ private slots:
         QCOMPARE(rec().errors.size(), 1);
         QVERIFY2(rec().errors.first().startsWith(error), qPrintable(rec().errors.first()));
         QVERIFY(rec().messages.isEmpty());
-        QCOMPARE(w.Auctions->count(), 0);
+        QCOMPARE(MainWindowProbe(w).Auctions->count(), 0);
         QVERIFY(!QFile::exists("Grid.grd"));
     }
 
@@ -1051,10 +1057,11 @@ private slots:
         TfrmMn w(&bro, m_env->environment());
         w.edtEbId->setText("alice");
         w.edtEbPswrd->setText("");
-        w.Auctions->setRows({auction("1", "5", 300), auction("2", "0", 100),
-                             auction("3", "7.5", 300), auction("4", "9", 3600)});
+        MainWindowProbe(w).Auctions->setRows({auction("1", "5", 300), auction("2", "0", 100),
+                                              auction("3", "7.5", 300), auction("4", "9", 3600)});
         w.tmrTimer();
-        QCOMPARE(launchedFlags(*w.Auctions), (QStringList{"yes", "no", "yes", "no"}));
+        QCOMPARE(launchedFlags(*MainWindowProbe(w).Auctions),
+                 (QStringList{"yes", "no", "yes", "no"}));
         const QString bid = FloatToText(kNow + 300 * kOneSecond);
         QCOMPARE(jobFiles(), (QStringList{"BID-1-1.TDL", "BID-3-1.TDL"}));
         QCOMPARE(readFile("BID-1-1.TDL"),
@@ -1076,10 +1083,11 @@ private slots:
         TempWorkDir dir;
         BrowserDouble bro;
         TfrmMn w(&bro, m_env->environment());
-        w.Auctions->setRows({AuctionRow("77", kNow + 100 * kOneSecond).amount("5").endMoment("x"),
-                             auction("78", "5", 100)});
+        MainWindowProbe(w).Auctions->setRows(
+            {AuctionRow("77", kNow + 100 * kOneSecond).amount("5").endMoment("x"),
+             auction("78", "5", 100)});
         w.tmrTimer();
-        QCOMPARE(launchedFlags(*w.Auctions), (QStringList{"no", "yes"}));
+        QCOMPARE(launchedFlags(*MainWindowProbe(w).Auctions), (QStringList{"no", "yes"}));
         QCOMPARE(rec().notices.size(), 1);
         QVERIFY(rec().notices.first().contains("77"));
         w.tmrTimer();
@@ -1095,9 +1103,9 @@ private slots:
         TestEnvironment env(kNow, dir.file("no-such-agent"));
         BrowserDouble bro;
         TfrmMn w(&bro, env.environment());
-        w.Auctions->setRows({auction("55", "5", 100), auction("56", "5", 200)});
+        MainWindowProbe(w).Auctions->setRows({auction("55", "5", 100), auction("56", "5", 200)});
         w.tmrTimer();
-        QCOMPARE(launchedFlags(*w.Auctions), (QStringList{"no", "no"}));
+        QCOMPARE(launchedFlags(*MainWindowProbe(w).Auctions), (QStringList{"no", "no"}));
         QCOMPARE(env.messages.notices.size(), 2);
         QVERIFY(env.messages.notices.first().contains("55"));
         QVERIFY(env.messages.notices.first().contains("not found"));
@@ -1112,11 +1120,11 @@ private slots:
         TempWorkDir dir;
         BrowserDouble bro;
         auto w = openWindow(&bro);
-        w->Auctions->setRows({auction("9", "5", 100)});
+        MainWindowProbe(w).Auctions->setRows({auction("9", "5", 100)});
         rec().whileOpen = [&] { w->tmrTimer(); };
         w->btnSv->click();  // "Options saved." is open while the minute comes round
         rec().whileOpen = nullptr;
-        QCOMPARE(launchedFlags(*w->Auctions), QStringList{"yes"});
+        QCOMPARE(launchedFlags(*MainWindowProbe(w).Auctions), QStringList{"yes"});
     }
 
     // The override sends the selected row as it stands, whatever it holds, now. It marks an
@@ -1128,26 +1136,27 @@ private slots:
         BrowserDouble bro;
         TfrmMn w(&bro, m_env->environment());
         w.tmrTimer();  // the first check, as the window opens
-        w.Auctions->setRows({AuctionRow("5", kNow - 100 * kOneSecond)
-                                 .amount("0")
-                                 .ends("ended")
-                                 .bidMoment("39522.5"),
-                             auction("6", "8", 300)});  // due: its launch moment has passed
-        QCOMPARE(launchedFlags(*w.Auctions), (QStringList{"no", "no"}));
+        MainWindowProbe(w).Auctions->setRows(
+            {AuctionRow("5", kNow - 100 * kOneSecond)
+                 .amount("0")
+                 .ends("ended")
+                 .bidMoment("39522.5"),
+             auction("6", "8", 300)});  // due: its launch moment has passed
+        QCOMPARE(launchedFlags(*MainWindowProbe(w).Auctions), (QStringList{"no", "no"}));
         w.LaunchKestrinNowOverride1Click();
         QCOMPARE(rec().messages, QStringList{"You must select an item."});
         QVERIFY(jobFiles().isEmpty());
 
-        w.Grid->setCurrentIndex(w.Auctions->index(0, 0));
+        w.Grid->setCurrentIndex(MainWindowProbe(w).Auctions->index(0, 0));
         w.LaunchKestrinNowOverride1Click();
         QCOMPARE(readFile("BID-5-1.TDL"),
                  jobfiles::ComposeBidJob({"item 5", "39522.5", "", "", "0", "5"}));
-        QCOMPARE(w.Auctions->row(0).subItem(col::Ends), QStringLiteral("ended"));
+        QCOMPARE(MainWindowProbe(w).Auctions->row(0).subItem(col::Ends), QStringLiteral("ended"));
 
-        w.Grid->setCurrentIndex(w.Auctions->index(1, 0));
+        w.Grid->setCurrentIndex(MainWindowProbe(w).Auctions->index(1, 0));
         w.LaunchKestrinNowOverride1Click();
         QCOMPARE(jobFiles(), (QStringList{"BID-5-1.TDL", "BID-6-1.TDL"}));
-        QCOMPARE(launchedFlags(*w.Auctions), (QStringList{"yes", "yes"}));
+        QCOMPARE(launchedFlags(*MainWindowProbe(w).Auctions), (QStringList{"yes", "yes"}));
         QStringList saved;
         for (const GridRow &row : LoadGridFile(kGridFile))
             saved.append(row.subItems.value(col::HasLaunched));
@@ -1167,7 +1176,7 @@ private slots:
         writeFile(kGridFile, lf);
         BrowserDouble browser;
         auto w = openWindow(&browser);
-        w->Auctions->setChecked(1, true);  // not stored
+        MainWindowProbe(w).Auctions->setChecked(1, true);  // not stored
         w->close();
         QVERIFY(!w->isVisible());
         QCOMPARE(readFile(kGridFile), QByteArray(">>c<<1\r\n>>s<<ended\r\n>>s<<5\r\n>>c<<2\r\n>>s<<"
@@ -1176,9 +1185,10 @@ private slots:
 
         // Every row deleted: a grid file without rows.
         auto w2 = openWindow(&browser);
-        QCOMPARE(w2->Auctions->count(), 2);
+        QCOMPARE(MainWindowProbe(w2).Auctions->count(), 2);
         w2->DeleteAll1->trigger();
-        QTRY_COMPARE(w2->Auctions->count(), 0);  // after the answer, from the event loop
+        QTRY_COMPARE(MainWindowProbe(w2).Auctions->count(),
+                     0);  // after the answer, from the event loop
         w2->close();
         QCOMPARE(readFile(kGridFile), QByteArray(">>e<<\r\n"));
     }
@@ -1204,19 +1214,21 @@ private slots:
         writeFile(kGridFile, gridFileRow("1", "0 m", "5", FloatToText(kNow + 1)));
         BrowserDouble browser;
         auto w = openWindow(&browser);
-        QSignalSpy changed(w->Auctions, &QAbstractItemModel::dataChanged);
+        QSignalSpy changed(MainWindowProbe(w).Auctions, &QAbstractItemModel::dataChanged);
         QVERIFY(journal::Append(journal::kFileName,
                                 journal::Entry{kNow, "1", "5", journal::Won, "4.50"}));
-        w->ReadJournal();
-        QCOMPARE(w->Auctions->statusText(0), "won at 4.50");
-        const int last = w->Auctions->columnCount() - 1;
+        MainWindowProbe(w).ReadJournal();
+        QCOMPARE(MainWindowProbe(w).Auctions->statusText(0), "won at 4.50");
+        const int last = MainWindowProbe(w).Auctions->columnCount() - 1;
         QVERIFY(std::any_of(changed.cbegin(), changed.cend(), [last](const QList<QVariant> &args) {
             return args.at(0).toModelIndex().column() == 0
                    && args.at(1).toModelIndex().column() == last;
         }));
-        QCOMPARE(
-            w->Auctions->data(w->Auctions->index(0, 0), Qt::ForegroundRole).value<QBrush>().color(),
-            QApplication::palette().color(QPalette::Link));
+        QCOMPARE(MainWindowProbe(w)
+                     .Auctions->data(MainWindowProbe(w).Auctions->index(0, 0), Qt::ForegroundRole)
+                     .value<QBrush>()
+                     .color(),
+                 QApplication::palette().color(QPalette::Link));
     }
 
     void shortcuts()
@@ -1239,12 +1251,12 @@ private slots:
         QCOMPARE(rec().messages, QStringList{"You must select an item."});
         QVERIFY(rec().prompts.isEmpty());
 
-        w->Grid->setCurrentIndex(w->Auctions->index(1, 0));
+        w->Grid->setCurrentIndex(MainWindowProbe(w).Auctions->index(1, 0));
         rec().answer = "15";
         QTest::keyClick(w->Grid, Qt::Key_B, Qt::ControlModifier);
         QCOMPARE(rec().prompts,
                  QStringList{"Change Bid Amount|Enter new bid amount for item 2 (2)|7"});
-        QCOMPARE(idsAndAmounts(*w->Auctions), (QStringList{"1|5", "2|15"}));
+        QCOMPARE(idsAndAmounts(*MainWindowProbe(w).Auctions), (QStringList{"1|5", "2|15"}));
 
         QTest::keyClick(w->Grid, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(opened, QList<QUrl>{QUrl(siteaddress::ItemView(SiteHosts::Load(), "2"))});
@@ -1256,8 +1268,8 @@ private slots:
         QCOMPARE(rec().prompts.last(),
                  "Group|Group name for 1 auction; one of a group is to be won (empty takes it "
                  "out of its group)|");
-        QCOMPARE(w->Items->GroupOf("2"), "lamps");
-        QCOMPARE(w->Items->GroupOf("1"), QString());
+        QCOMPARE(MainWindowProbe(w).Items->GroupOf("2"), "lamps");
+        QCOMPARE(MainWindowProbe(w).Items->GroupOf("1"), QString());
 
         QTest::keyClick(w->Grid, Qt::Key_L, Qt::ControlModifier);
         QCOMPARE(launch.size(), 1);
@@ -1275,7 +1287,7 @@ private slots:
         QCOMPARE(opened.last(), QUrl::fromLocalFile(dir.file("Corvane.html")));
 
         // Elsewhere in the window F1 is the window menu's, and the grid's keys are gone.
-        w->SelectPage(2);
+        MainWindowProbe(w).SelectPage(2);
         w->edtEbId->setFocus();
         QTRY_VERIFY(w->edtEbId->hasFocus());
         QTest::keyClick(w->edtEbId, Qt::Key_F1);
@@ -1285,9 +1297,9 @@ private slots:
         QCOMPARE(opened.last(), QUrl::fromLocalFile(dir.file("Corvane.html")));
 
         // The Help tab shows the compiled-in release each time it is shown.
-        w->SelectPage(3);
+        MainWindowProbe(w).SelectPage(3);
         QTRY_COMPARE(w->lblVersion->text(), QStringLiteral("Release: 1.0.7.140"));
-        w->SelectPage(2);
+        MainWindowProbe(w).SelectPage(2);
         QTest::keyClick(w->edtEbId, Qt::Key_L, Qt::ControlModifier);
         QTest::keyClick(w->edtEbId, Qt::Key_B, Qt::ControlModifier);
         QCOMPARE(launch.size(), 1);
@@ -1309,14 +1321,14 @@ private slots:
         QVERIFY(window);
         QWidget *viewport = w->Grid->viewport();
         PressSpy onGrid(viewport);
-        const QPoint rowPoint =
-            viewport->mapTo(w.get(), w->Grid->visualRect(w->Auctions->index(1, 1)).center());
+        const QPoint rowPoint = viewport->mapTo(
+            w.get(), w->Grid->visualRect(MainWindowProbe(w).Auctions->index(1, 1)).center());
 
         QTest::mousePress(window, Qt::RightButton, {}, rowPoint);
         QTest::mouseRelease(window, Qt::RightButton, {}, rowPoint);
         QTRY_VERIFY(w->pmGd->isVisible());
         QCOMPARE(onGrid.right, 0);
-        QCOMPARE(w->SelectedRow(), 1);
+        QCOMPARE(MainWindowProbe(w).SelectedRow(), 1);
         QAction *change = w->ChangeSnipeAmountForSelected1;
         w->pmGd->hide();
         change->trigger();  // as chosen from the menu: the row under the pointer is the one
@@ -1367,13 +1379,13 @@ private slots:
         TempWorkDir dir;
         BrowserDouble browser;
         auto w = openWindow(&browser);
-        w->Auctions->setRows({AuctionRow("110000000001", kNow + 600 * kOneSecond)
-                                  .amount("12.50")
-                                  .description("Desk lamp"),
-                              auction("110000000002", "7", 700)});
+        MainWindowProbe(w).Auctions->setRows({AuctionRow("110000000001", kNow + 600 * kOneSecond)
+                                                  .amount("12.50")
+                                                  .description("Desk lamp"),
+                                              auction("110000000002", "7", 700)});
         w->Grid->setFocus();
-        w->Grid->setCurrentIndex(w->Auctions->index(0, 0));
-        const QRect cell = w->Grid->visualRect(w->Auctions->index(0, 3));
+        w->Grid->setCurrentIndex(MainWindowProbe(w).Auctions->index(0, 0));
+        const QRect cell = w->Grid->visualRect(MainWindowProbe(w).Auctions->index(0, 3));
         const QImage shot = w->Grid->viewport()->grab(cell).toImage();
         const QPalette::ColorGroup group =
             w->isActiveWindow() ? QPalette::Active : QPalette::Inactive;
@@ -1445,7 +1457,7 @@ private slots:
                                 {kNow, "1", "5", journal::Answered, "Bid confirmed"}));
         BrowserDouble browser;
         auto w = openWindow(&browser);
-        auto status = [&](int row) { return w->Auctions->statusText(row); };
+        auto status = [&](int row) { return MainWindowProbe(w).Auctions->statusText(row); };
         QCOMPARE(status(0), QStringLiteral("site answered \"Bid confirmed\""));
         QCOMPARE(status(1), QStringLiteral("agent started"));
         QCOMPARE(status(2), QStringLiteral("tracked only"));
@@ -1482,35 +1494,36 @@ private slots:
         TestEnvironment env(kNow);
         BrowserDouble browser;
         TfrmMn w(&browser, env.environment());
-        w.Auctions->setRows({auction("1", "5", 300), auction("2", "6", 9), auction("3", "7", 350)});
+        MainWindowProbe(w).Auctions->setRows(
+            {auction("1", "5", 300), auction("2", "6", 9), auction("3", "7", 350)});
         w.tmrTimer();
-        QCOMPARE(launchedFlags(*w.Auctions), (QStringList{"yes", "yes", "yes"}));
-        w.Grid->setCurrentIndex(w.Auctions->index(0, 0));
+        QCOMPARE(launchedFlags(*MainWindowProbe(w).Auctions), (QStringList{"yes", "yes", "yes"}));
+        w.Grid->setCurrentIndex(MainWindowProbe(w).Auctions->index(0, 0));
         env.messages.answer = "25";
         w.ChangeSnipeAmountForSelected1Click();
         QCOMPARE(readFile("BID-1-1.CHG"), QByteArray("25"));
 
-        w.Grid->setCurrentIndex(w.Auctions->index(1, 0));
+        w.Grid->setCurrentIndex(MainWindowProbe(w).Auctions->index(1, 0));
         w.ChangeSnipeAmountForSelected1Click();
         QVERIFY(!QFile::exists("BID-2-1.CHG"));
         QCOMPARE(env.messages.messages.size(), 1);
         QVERIFY(
             env.messages.messages.first().startsWith("The change comes too late for auction 2"));
-        QCOMPARE(w.Auctions->row(1).subItem(col::Amount), QStringLiteral("6"));
+        QCOMPARE(MainWindowProbe(w).Auctions->row(1).subItem(col::Amount), QStringLiteral("6"));
 
         // An agent that has finished is left alone.
         QVERIFY(journal::Append(journal::kFileName, {kNow, "1", "25", journal::Cancelled, ""}));
-        w.ReadJournal();
+        MainWindowProbe(w).ReadJournal();
         QFile::remove("BID-1-1.CHG");
-        w.Auctions->setChecked(0, true);
+        MainWindowProbe(w).Auctions->setChecked(0, true);
         w.ZeroChecked1Click();
         QVERIFY(!QFile::exists("BID-1-1.CHG"));
 
-        w.Auctions->setChecked(0, false);
-        w.Auctions->setChecked(2, true);
+        MainWindowProbe(w).Auctions->setChecked(0, false);
+        MainWindowProbe(w).Auctions->setChecked(2, true);
         w.DeleteChecked1Click();
         QTRY_COMPARE(readFile("BID-3-1.CHG"), QByteArray("0.00"));
-        QCOMPARE(w.Auctions->count(), 2);
+        QCOMPARE(MainWindowProbe(w).Auctions->count(), 2);
         killProcessesIn(dir.path(), "sleep");
     }
 
@@ -1525,19 +1538,20 @@ private slots:
         TestEnvironment env(kNow, dir.file("agent.sh"));
         BrowserDouble browser;
         TfrmMn w(&browser, env.environment());
-        w.Auctions->setRows({auction("7", "12.50", 3600)});
+        MainWindowProbe(w).Auctions->setRows({auction("7", "12.50", 3600)});
         w.RehearseSnipe1Click();
         QCOMPARE(env.messages.messages, QStringList{"You must select an item."});
-        w.Grid->setCurrentIndex(w.Auctions->index(0, 0));
+        w.Grid->setCurrentIndex(MainWindowProbe(w).Auctions->index(0, 0));
         w.RehearseSnipe1Click();
         QTRY_COMPARE(readFile("args"), QByteArray("BID-7-1.TDL --rehearse\n"));
         QVERIFY(readFile("BID-7-1.TDL").endsWith("\r\n12.50\r\n7"));
-        QCOMPARE(w.Auctions->row(0).subItem(col::HasLaunched), QStringLiteral("no"));
-        QCOMPARE(w.Auctions->statusText(0), QStringLiteral("rehearsing"));
+        QCOMPARE(MainWindowProbe(w).Auctions->row(0).subItem(col::HasLaunched),
+                 QStringLiteral("no"));
+        QCOMPARE(MainWindowProbe(w).Auctions->statusText(0), QStringLiteral("rehearsing"));
         QVERIFY(journal::Append(journal::kFileName, {kNow, "7", "12.50", journal::Rehearsed,
                                                      "Review and confirm your bid"}));
-        w.ReadJournal();
-        QCOMPARE(w.Auctions->statusText(0),
+        MainWindowProbe(w).ReadJournal();
+        QCOMPARE(MainWindowProbe(w).Auctions->statusText(0),
                  QStringLiteral("rehearsal passed: Review and confirm your bid"));
         QCOMPARE(w.findChild<QAction *>("RehearseSnipe1")->shortcut(),
                  QKeySequence(Qt::CTRL | Qt::Key_R));
@@ -1555,22 +1569,22 @@ private slots:
         TestEnvironment env(kNow, dir.file("agent.sh"));
         BrowserDouble browser;
         TfrmMn w(&browser, env.environment());
-        w.Auctions->setRows(
+        MainWindowProbe(w).Auctions->setRows(
             {AuctionRow("1", kNow + 300 * kOneSecond).amount("5").description("Desk lamp"),
              AuctionRow("2", kNow + 300 * kOneSecond)
                  .amount("6")
                  .launchMoment(FloatToText(kNow - kOneSecond))});
         w.tmrTimer();
-        QCOMPARE(launchedFlags(*w.Auctions), (QStringList{"yes", "yes"}));
+        QCOMPARE(launchedFlags(*MainWindowProbe(w).Auctions), (QStringList{"yes", "yes"}));
         QVERIFY(
             journal::Append(journal::kFileName, {kNow, "1", "5", journal::Started, "BID-1-1.TDL"}));
-        w.ReadJournal();
-        w.CheckSnipesAtRisk();
+        MainWindowProbe(w).ReadJournal();
+        MainWindowProbe(w).CheckSnipesAtRisk();
         QVERIFY(env.notifications.shown.isEmpty());  // four minutes to go: nothing at risk yet
 
         env.clock.now = kNow + 241 * kOneSecond;  // 59 s before the bid moment
-        w.CheckSnipesAtRisk();
-        w.CheckSnipesAtRisk();  // told once
+        MainWindowProbe(w).CheckSnipesAtRisk();
+        MainWindowProbe(w).CheckSnipesAtRisk();  // told once
         QStringList told = env.notifications.shown;
         told.sort();
         QCOMPARE(told,
@@ -1579,7 +1593,7 @@ private slots:
                               "snipe at risk: item 2, its bid agent has not started a minute "
                               "before the bid|Auction 2"}));
         QCOMPARE(
-            w.Auctions->statusText(0),
+            MainWindowProbe(w).Auctions->statusText(0),
             QStringLiteral(
                 "snipe at risk: Desk lamp, its bid page has not loaded a minute before the bid"));
 
@@ -1593,25 +1607,28 @@ private slots:
                 n += e.event == event;
             return n;
         };
-        QTRY_VERIFY_WITH_TIMEOUT((w.CheckSnipesAtRisk(), journalHas(journal::Restarted) == 2),
-                                 10000);
-        QCOMPARE(w.Auctions->statusText(0), QStringLiteral("agent started again; 1 m 29 s left"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (MainWindowProbe(w).CheckSnipesAtRisk(), journalHas(journal::Restarted) == 2), 10000);
+        QCOMPARE(MainWindowProbe(w).Auctions->statusText(0),
+                 QStringLiteral("agent started again; 1 m 29 s left"));
         QTRY_COMPARE(processesIn(dir.path(), "sleep").size(), 2);
         // Ended again 15 s before the end: too late to start them again. Told once, on the
         // desktop with the words of the status column.
         env.clock.now = kNow + 315 * kOneSecond;
         killProcessesIn(dir.path(), "sleep");
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (w.CheckSnipesAtRisk(), w.ReadJournal(), journalHas(journal::Failed) == 2), 10000);
-        w.CheckSnipesAtRisk();
-        w.ReadJournal();
+        QTRY_VERIFY_WITH_TIMEOUT((MainWindowProbe(w).CheckSnipesAtRisk(),
+                                  MainWindowProbe(w).ReadJournal(),
+                                  journalHas(journal::Failed) == 2),
+                                 10000);
+        MainWindowProbe(w).CheckSnipesAtRisk();
+        MainWindowProbe(w).ReadJournal();
         const QString late = "failed: the agent ended without bidding, 15 s before the end: too "
                              "late to start it again";
         QStringList ended = env.notifications.shown.filter("failed");
         ended.sort();
         QCOMPARE(ended, (QStringList{"Desk lamp: " + late + "|Auction 1, bid amount 5",
                                      "item 2: " + late + "|Auction 2, bid amount 6"}));
-        QCOMPARE(w.Auctions->statusText(0), late);
+        QCOMPARE(MainWindowProbe(w).Auctions->statusText(0), late);
         QVERIFY(!QFile::exists("BID-1-1.TDL"));
     }
 
@@ -1625,23 +1642,23 @@ private slots:
         BrowserDouble browser;
         TfrmMn w(&browser, env.environment());
         // Launch moments 11 and 12 minutes away: nothing to hold yet.
-        w.Auctions->setRows(
+        MainWindowProbe(w).Auctions->setRows(
             {AuctionRow("1", kNow + 1020 * kOneSecond).amount("5").description("Desk lamp"),
              AuctionRow("2", kNow + 1080 * kOneSecond).amount("5"),
              AuctionRow("3", kNow + 600 * kOneSecond).amount("0")});
-        w.KeepAwakeWhileSnipesWait();
+        MainWindowProbe(w).KeepAwakeWhileSnipesWait();
         QCOMPARE(env.wakefulness.held, QString());
         env.clock.now = kNow + 61 * kOneSecond;
-        w.KeepAwakeWhileSnipesWait();
+        MainWindowProbe(w).KeepAwakeWhileSnipesWait();
         QVERIFY(env.wakefulness.held.startsWith("Corvane bids on Desk lamp at "));
         env.wakefulness.unavailable("no login manager");
         env.wakefulness.unavailable("no login manager");
         QCOMPARE(
-            w.Auctions->statusText(0),
+            MainWindowProbe(w).Auctions->statusText(0),
             QStringLiteral("waiting; this computer may sleep before the bid: no login manager"));
-        w.Auctions->setSubItem(0, col::Amount, "0");
-        w.Auctions->setSubItem(1, col::Amount, "0");
-        w.KeepAwakeWhileSnipesWait();
+        MainWindowProbe(w).Auctions->setSubItem(0, col::Amount, "0");
+        MainWindowProbe(w).Auctions->setSubItem(1, col::Amount, "0");
+        MainWindowProbe(w).KeepAwakeWhileSnipesWait();
         QCOMPARE(env.wakefulness.held, QString());
     }
 
@@ -1671,7 +1688,7 @@ private slots:
             QTRY_COMPARE(w->edtEbPswrd->text(), QStringLiteral("s3cret"));
             QTRY_VERIFY(QFile::exists("BID-5-1.TDL"));
             QVERIFY(readFile("BID-5-1.TDL").contains("\r\ns3cret\r\n"));
-            w->Auctions->clear();
+            MainWindowProbe(w).Auctions->clear();
         }
         // A locked keyring: told, and the password stays in the settings file.
         m_env->passwords.failure = "The desktop keyring is locked.";

@@ -38,22 +38,12 @@ public:
                     QWidget *parent = nullptr);
     ~TfrmMn() override;
 
-    // Grid file "Grid.grd" through the utility form; raises FileError.
-    void SaveGrid();
-
     // Makes the window visible and brings it to the front.
     void ShowMainWindow();
-    // Switches tabs from the program: raises no pgCntrlChange.
-    void SelectPage(int index);
 
     // Steps that other handlers run too; they raise, their callers decide what that means.
     void btnSrchClick();        // opens the search page in bro
     void btnCalcTmRmngClick();  // "Calc ends"; raises ConvertError at an unreadable row
-
-    // The tracked auctions that the grid shows.
-    AuctionModel *Auctions = nullptr;
-    // The selected row of the grid, -1 when none is.
-    int SelectedRow() const;
 
     // The grid's menu; its actions come from the form.
     QMenu *pmGd = nullptr;
@@ -65,22 +55,6 @@ public:
 
     Browser *bro = nullptr;
     QTimer *tmr = nullptr;  // 60000 ms, off until FormShow
-    // Prices, outcomes and groups: the item pages read over HTTP, and what follows from them.
-    std::unique_ptr<PriceReader> Prices;
-    std::unique_ptr<ItemDesk> Items;
-    QAction *GroupSelected1 = nullptr;  // "Group…", Ctrl+G
-    void GroupSelected1Click();
-    // At start-up: the journal read so far, the files of prices and groups, the first reads.
-    void StartItemDesk(const QList<journal::Entry> &written);
-    // Reads what the agents have written to the bid journal since the last time, once a
-    // second, into the grid's status column; tells the user of bids sent and snipes failed.
-    void ReadJournal();
-    // Launched snipes that may not bid, or whose agent has ended without bidding, are told at
-    // once, in the status column and on the desktop; once a second, with the journal.
-    void CheckSnipesAtRisk();
-    // Holds the computer awake from 10 minutes before the first waiting snipe's launch until
-    // its agent has ended; lets it sleep when nothing waits.
-    void KeepAwakeWhileSnipesWait();
 
     // The auction being added.
     QString pageTitle;
@@ -101,14 +75,6 @@ public:
     // The add's steps; both raise, btnAddClick shows the error.
     void btnExtrctClick();
     void btnAdditClick();
-
-    // Daily use: the tray, and adding by item number or address.
-    // The tray's tooltip: the next snipe and its time left.
-    QString TrayText() const;
-    QSystemTrayIcon *tray = nullptr;
-    QCheckBox *cbTray = nullptr;
-    QLineEdit *edtItem = nullptr;  // an item number or an item page address to open
-    bool trayAvailable = false;    // the desktop shows tray icons
 
 signals:
     // The main window has closed: the program ends.
@@ -147,6 +113,41 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The tests look at the parts below through it.
+    friend class MainWindowProbe;
+
+    // Grid file "Grid.grd" through the utility form; raises FileError.
+    void SaveGrid();
+
+    // Switches tabs from the program: raises no pgCntrlChange.
+    void SelectPage(int index);
+    // The tracked auctions that the grid shows.
+    AuctionModel *Auctions = nullptr;
+    // The selected row of the grid, -1 when none is.
+    int SelectedRow() const;
+    // Prices, outcomes and groups: the item pages read over HTTP, and what follows from them.
+    std::unique_ptr<PriceReader> Prices;
+    std::unique_ptr<ItemDesk> Items;
+    QAction *GroupSelected1 = nullptr;  // "Group…", Ctrl+G
+    void GroupSelected1Click();
+    // At start-up: the journal read so far, the files of prices and groups, the first reads.
+    void StartItemDesk(const QList<journal::Entry> &written);
+    // Reads what the agents have written to the bid journal since the last time, once a
+    // second, into the grid's status column; tells the user of bids sent and snipes failed.
+    void ReadJournal();
+    // Launched snipes that may not bid, or whose agent has ended without bidding, are told at
+    // once, in the status column and on the desktop; once a second, with the journal.
+    void CheckSnipesAtRisk();
+    // Holds the computer awake from 10 minutes before the first waiting snipe's launch until
+    // its agent has ended; lets it sleep when nothing waits.
+    void KeepAwakeWhileSnipesWait();
+    // Daily use: the tray, and adding by item number or address.
+    // The tray's tooltip: the next snipe and its time left.
+    QString TrayText() const;
+    QSystemTrayIcon *tray = nullptr;
+    QCheckBox *cbTray = nullptr;
+    QLineEdit *edtItem = nullptr;  // an item number or an item page address to open
+    bool trayAvailable = false;    // the desktop shows tray icons
     // Grid file "Grid.grd" through the utility form; raises FileError.
     void LoadGrid();
     // Saves the grid after a change, so that no crash loses it; a failure is reported once

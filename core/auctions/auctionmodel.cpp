@@ -163,7 +163,20 @@ void AuctionModel::clear()
     endResetModel();
 }
 
-void AuctionModel::refreshEnds(double clockOffset, const Clock &clock, QStringList *unreadable)
+void AuctionModel::refreshEnds(double clockOffset, const Clock &clock)
+{
+    refreshEndsCollecting(clockOffset, clock, nullptr);
+}
+
+QStringList AuctionModel::refreshReadableEnds(double clockOffset, const Clock &clock)
+{
+    QStringList unreadable;
+    refreshEndsCollecting(clockOffset, clock, &unreadable);
+    return unreadable;
+}
+
+void AuctionModel::refreshEndsCollecting(double clockOffset, const Clock &clock,
+                                         QStringList *unreadable)
 {
     // One change signal for the span of rows whose text changed, not one per row.
     int firstChanged = -1;

@@ -50,9 +50,11 @@ public:
     // "Calc ends": rewrites "ends" of every row, first to last, from "TDateTime Ends" plus
     // clockOffset and the clock, read afresh for each row. Rows showing "ended" are left
     // alone. A row whose "TDateTime Ends" is not a number raises ConvertError there: the rows
-    // before it keep their new texts, the rows after it their old ones. Given unreadable,
-    // such rows are passed over instead and their auction ids collected there.
-    void refreshEnds(double clockOffset, const Clock &clock, QStringList *unreadable = nullptr);
+    // before it keep their new texts, the rows after it their old ones.
+    void refreshEnds(double clockOffset, const Clock &clock);
+    // The scheduler's refresh: the same, but a row whose end cannot be read is passed over;
+    // returns those rows' auction ids.
+    QStringList refreshReadableEnds(double clockOffset, const Clock &clock);
 
     // The journal's lines as they come, into the ledger that the status column reads.
     void applyJournal(const QList<journal::Entry> &entries);
@@ -93,6 +95,8 @@ signals:
     void startedAfresh(const QString &auctionId, const QString &why);
 
 private:
+    // Both refreshes; without unreadable, the first unreadable row raises.
+    void refreshEndsCollecting(double clockOffset, const Clock &clock, QStringList *unreadable);
     void rowChanged(int row, int firstColumn, int lastColumn);
 
     // A row gone from the grid takes its news along, so that one added again starts clean.

@@ -14,23 +14,13 @@ namespace journal {
 
 namespace {
 
+// One line as everywhere, and neither the field separator nor the torn line's mark.
 QString field(const QString &text)
 {
-    QString clean = text;
+    QString clean = SingleLine(text);
     for (QChar &c : clean) {
-        switch (c.unicode()) {
-        case u'\t':
-        case u'\r':
-        case u'\n':
-        case 0x0085:
-        case 0x2028:
-        case 0x2029:
-        case kTornMark:
+        if (c == QLatin1Char('\t') || c == QLatin1Char(kTornMark))
             c = QLatin1Char(' ');
-            break;
-        default:
-            break;
-        }
     }
     return clean;
 }

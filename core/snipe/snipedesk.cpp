@@ -210,8 +210,7 @@ void SnipeDesk::Tick(double clockOffset)
     QStringList notStarted;
     QSet<QString> held;
     try {
-        QStringList unreadable;
-        m_auctions.refreshEnds(clockOffset, m_clock, &unreadable);
+        QStringList unreadable = m_auctions.refreshReadableEnds(clockOffset, m_clock);
         for (;;) {
             // A row held back by mayLaunch is out of this tick's choice.
             QList<TrackedAuction> rows = m_auctions.rows();
