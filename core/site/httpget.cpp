@@ -89,12 +89,16 @@ void HttpGetRequest::start(const QString &url, const HttpGetOptions &options)
     const quint64 generation = ++m_generation;
     m_deadline.start(qMax(0, m_options.timeoutMs));
     // Even an address that cannot be used fails from the event loop, never from here.
-    const QUrl first(url);
+    beginExchangeLater(QUrl(url), generation);
+}
+
+void HttpGetRequest::beginExchangeLater(const QUrl &url, quint64 generation)
+{
     QMetaObject::invokeMethod(
         this,
-        [this, generation, first] {
+        [this, generation, url] {
             if (generation == m_generation && !m_ending)
-                beginExchange(first);
+                beginExchange(url);
         },
         Qt::QueuedConnection);
 }
@@ -262,15 +266,7 @@ bool HttpGetRequest::headArrived()
         ++m_relocations;
         // The relocation's own body is of no use; its connection goes at once.
         dropSocket();
-        const QUrl next = m_url.resolved(QUrl(location));
-        const quint64 generation = m_generation;
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, next] {
-                if (generation == m_generation && !m_ending)
-                    beginExchange(next);
-            },
-            Qt::QueuedConnection);
+        beginExchangeLater(m_url.resolved(QUrl(location)), m_generation);
         return false;
     }
 

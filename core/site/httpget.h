@@ -89,6 +89,8 @@ signals:
 
 private:
     void beginExchange(const QUrl &url);
+    // From the event loop, unless the request has been ended or begun anew by then.
+    void beginExchangeLater(const QUrl &url, quint64 generation);
     void sendRequest();
     void readAnswer(bool closed);
     bool headArrived();
