@@ -217,6 +217,21 @@ private slots:
         QCOMPARE(model.indexOfCaption("1"), 1);
         QCOMPARE(model.indexOfCaption("1 "), -1);
         QCOMPARE(AuctionModel().indexOfCaption("1"), -1);
+        // And after every change of the rows, each looked up once before it.
+        const TrackedAuction upper = model.row(1);
+        model.removeAuction(1);
+        QCOMPARE(model.indexOfCaption("1"), 1);  // the lower one moved up
+        model.removeAuction(1);
+        QCOMPARE(model.indexOfCaption("1"), -1);
+        QCOMPARE(model.insertAuction(0, upper), 0);
+        QCOMPARE(model.indexOfCaption("7"), 1);
+        QCOMPARE(model.append({"8", {}}), 2);
+        QCOMPARE(model.indexOfCaption("8"), 2);
+        model.clear();
+        QCOMPARE(model.indexOfCaption("7"), -1);
+        fill(model, {{"9", "5 m", "1", true}, {"1", "6 m", "2", false}, {"1", "7 m", "3", false}});
+        QCOMPARE(model.indexOfCaption("1"), 1);
+        QCOMPARE(model.indexOfCaption("9"), 0);
 
         // Loaded rows come unchecked; the stored texts come back as they went in.
         const QList<GridRow> stored = model.gridRows();

@@ -86,6 +86,7 @@ void AuctionModel::setRows(const QList<GridRow> &rows)
     m_rows.reserve(rows.size());
     for (const GridRow &row : rows)
         m_rows.append(TrackedAuction(row));
+    m_rowOfIdValid = false;
     endResetModel();
 }
 
@@ -104,6 +105,7 @@ int AuctionModel::append(const GridRow &row)
     forget(row.caption);
     beginInsertRows(QModelIndex(), at, at);
     m_rows.append(TrackedAuction(row));
+    m_rowOfIdValid = false;
     endInsertRows();
     return at;
 }
@@ -130,11 +132,16 @@ void AuctionModel::setChecked(int row, bool checked)
 
 int AuctionModel::indexOfCaption(const QString &caption) const
 {
-    for (int i = 0; i < count(); ++i) {
-        if (m_rows.at(i).auctionId() == caption)
-            return i;
+    // Looked up for every row and journal line in a check: built once after each change of
+    // the rows, so that a large grid is not searched from the top each time.
+    if (!m_rowOfIdValid) {
+        m_rowOfId.clear();
+        m_rowOfId.reserve(m_rows.size());
+        for (int i = count() - 1; i >= 0; --i)
+            m_rowOfId.insert(m_rows.at(i).auctionId(), i);  // the upper row stays
+        m_rowOfIdValid = true;
     }
-    return -1;
+    return m_rowOfId.value(caption, -1);
 }
 
 void AuctionModel::removeAuction(int row)
@@ -142,6 +149,7 @@ void AuctionModel::removeAuction(int row)
     const QString id = m_rows.at(row).auctionId();
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.removeAt(row);
+    m_rowOfIdValid = false;
     endRemoveRows();
     if (indexOfCaption(id) < 0)
         forget(id);
@@ -152,6 +160,7 @@ int AuctionModel::insertAuction(int at, const TrackedAuction &row)
     at = qBound(0, at, count());
     beginInsertRows(QModelIndex(), at, at);
     m_rows.insert(at, row);
+    m_rowOfIdValid = false;
     endInsertRows();
     return at;
 }
@@ -160,6 +169,7 @@ void AuctionModel::clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_rowOfIdValid = false;
     endResetModel();
 }
 

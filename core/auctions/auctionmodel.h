@@ -106,6 +106,9 @@ private:
     double secondsLeft(const TrackedAuction &auction, bool *known) const;
 
     QList<TrackedAuction> m_rows;
+    // Each auction id's upper row, while m_rowOfIdValid.
+    mutable QHash<QString, int> m_rowOfId;
+    mutable bool m_rowOfIdValid = false;
     SnipeLedger m_ledger;
     const Clock *m_clock = nullptr;
     QHash<QString, QString> m_notes;
