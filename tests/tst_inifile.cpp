@@ -44,6 +44,13 @@ private slots:
         QVERIFY(
             readFile("windowscorvane.ini").endsWith("search=http://x\r\n[tips]\r\nnxtTip=4\r\n"));
         QCOMPARE(ini.ReadString("MAIN", "OFST", ""), QStringLiteral("abc"));  // names ignore case
+
+        // An editor's byte-order mark in front of the first section hides none of it, and stays.
+        writeFile("windowscorvane.ini", "\xEF\xBB\xBF[main]\r\nebId=alice\r\n");
+        QCOMPARE(ini.ReadString("main", "ebId", ""), QStringLiteral("alice"));
+        ini.WriteString("main", "ofst", "20");
+        QCOMPARE(readFile("windowscorvane.ini"),
+                 QByteArray("\xEF\xBB\xBF[main]\r\nebId=alice\r\nofst=20\r\n"));
     }
 
     // It holds the password: nothing for group or others, whether the file is new or an

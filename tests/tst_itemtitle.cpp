@@ -31,7 +31,7 @@ private slots:
             << "Lamp shade"
             << "7"
             << "09-15-08 17:45:12";
-        // A byte-order mark in front of a value would be dropped by the job file's reader.
+        // An invisible byte-order mark in front is no part of the item number or the name.
         QTest::newRow("byte-order marks")
             << QString("\uFEFFLamp - eBay (item\uFEFF7 end time Sep-15-08 17:45:12 PDT)") << "Lamp"
             << "7"

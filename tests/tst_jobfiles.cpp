@@ -55,6 +55,8 @@ private slots:
         QTest::newRow("marker not on the first line") << QByteArray("\r\n--eBayTime--") << false;
         QTest::newRow("other letter case") << QByteArray("--ebaytime--") << false;
         QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("an editor's byte-order mark")
+            << "\xEF\xBB\xBF" + ComposeTimeProbeJob() << true;
     }
     void onlyTheFirstLineMarksAProbe()
     {
@@ -103,6 +105,17 @@ private slots:
         QCOMPARE(bid.bid.password, QString());
         QCOMPARE(bid.bid.amount, QString("7"));
         QCOMPARE(bid.bid.auctionId, QString("9"));
+
+        // A byte-order mark that begins a value is part of it: the agent bids under the very id
+        // the grid's row has, and the file's own mark in front is not.
+        const QString marked = QString(QChar(0xFEFF)) + "9";
+        const QByteArray file = ComposeBidJob({marked, "1.5", "alice", "pw", "7", marked});
+        for (const QByteArray &bytes : {file, "\xEF\xBB\xBF" + file}) {
+            const Job read = ParseJob(bytes);
+            QCOMPARE(read.bid.auctionId, marked);
+            QCOMPARE(read.bid.description, marked);
+            QCOMPARE(read.bid.amount, QString("7"));
+        }
     }
 
     void passwordIsTakenOut()

@@ -453,6 +453,12 @@ private slots:
         QVERIFY(AuctionGroups::FromBytes("\n110000000003\tchairs\r110000000001\tL\xc3\xa4mpchen"
                                          "\n\n110000000002\tL\xc3\xa4mpchen")
                 == groups);
+        // An auction id may begin with a byte-order mark and comes back with it; an editor's
+        // mark in front of the file is not part of the first id.
+        AuctionGroups marked;
+        marked.SetGroup({QString(QChar(0xFEFF)) + "7"}, "chairs");
+        QVERIFY(AuctionGroups::FromBytes(marked.ToBytes()) == marked);
+        QVERIFY(AuctionGroups::FromBytes("\xEF\xBB\xBF" + groups.ToBytes()) == groups);
     }
 
     void unreadableGroupsFile_data()

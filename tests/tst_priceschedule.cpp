@@ -372,6 +372,17 @@ private slots:
         QVERIFY(!watch.Next());
         clock.now = at(900);
         QCOMPARE(watch.Next()->id, QString("running"));
+
+        // An id that begins the file with a byte-order mark keeps it.
+        const QString marked = QString(QChar(0xFEFF)) + "7";
+        PriceSchedule first(clock);
+        first.Track(marked, at(3600), 0);
+        QCOMPARE(first.Next()->id, marked);
+        first.Finished(marked, kDollars);
+        PriceSchedule second(clock);
+        QVERIFY(second.LoadBytes(first.SaveBytes()));
+        second.Track(marked, at(3600), 0);
+        QCOMPARE(second.Known(marked)->state, kDollars);
     }
 
     void loadPassesOverBadLines()

@@ -135,7 +135,8 @@ void TfrmCorvaneSplsh::Timer1Timer()
                 double offset = 0;
                 bool ok = false;
                 try {
-                    const QString text = FromNarrow(ReadWholeFile(jobfiles::kAckFile));
+                    const QString text =
+                        FromNarrow(WithoutByteOrderMark(ReadWholeFile(jobfiles::kAckFile)));
                     QFile::remove(jobfiles::kAckFile);
                     ok = TryTextToFloat(text, &offset);
                 } catch (const FileError &) {

@@ -60,23 +60,23 @@ QByteArray AuctionGroups::ToBytes() const
     ids.sort();  // the same groups, the same file
     QList<QByteArray> lines;
     for (const QString &id : std::as_const(ids))
-        lines.append((id + QLatin1Char('\t') + m_groupOf.value(id)).toUtf8());
-    return JoinLines(lines, true);
+        lines.append(ToNarrow(id + QLatin1Char('\t') + m_groupOf.value(id)));
+    return KeepingLeadingMark(JoinLines(lines, true));
 }
 
 AuctionGroups AuctionGroups::FromBytes(const QByteArray &bytes)
 {
     AuctionGroups groups;
     int number = 0;
-    for (const QByteArray &raw : SplitLines(bytes)) {
+    for (const QByteArray &raw : SplitLines(WithoutByteOrderMark(bytes))) {
         ++number;
         if (raw.trimmed().isEmpty())
             continue;
-        const QString line = QString::fromUtf8(raw);
+        const QString line = FromNarrow(raw);
         const QStringList fields = line.split(QLatin1Char('\t'));
         const bool valid = fields.size() == 2 && !fields.at(0).trimmed().isEmpty()
                            && fields.at(0) == fields.at(0).trimmed()
-                           && !cleanName(fields.at(1)).isEmpty() && line.toUtf8() == raw;
+                           && !cleanName(fields.at(1)).isEmpty() && ToNarrow(line) == raw;
         if (!valid || groups.m_groupOf.contains(fields.at(0))) {
             throw FileError(
                 QStringLiteral("line %1 is not an auction id and a group name separated by a tab%2")

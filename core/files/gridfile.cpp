@@ -15,15 +15,6 @@ const char kCaption[] = ">>c<<";
 const char kSubItem[] = ">>s<<";
 const char kEnd[] = ">>e<<";
 const qsizetype kMarkerLength = 5;
-const char kByteOrderMark[] = "\xEF\xBB\xBF";
-
-// A text of a line in the narrow encoding, a byte-order mark at its start kept as the
-// character it is: a caption may begin with one, and it must read back as it was saved.
-QString textOfLine(QByteArrayView bytes)
-{
-    QStringDecoder decode(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom);
-    return decode(bytes);
-}
 
 // Appends marker, text and CR LF to out without a buffer of its own for each text: a grid of
 // ten thousand rows has a hundred thousand of them.
@@ -83,13 +74,12 @@ QByteArray GridFileBytes(const QList<GridRow> &rows)
 QList<GridRow> GridFromBytes(const QByteArray &bytes)
 {
     QList<GridRow> rows;
-    const char *data = bytes.constData();
-    const qsizetype n = bytes.size();
     // An editor may have put a byte-order mark before the first caption line.
-    const qsizetype first =
-        bytes.startsWith(kByteOrderMark) ? qsizetype(sizeof kByteOrderMark) - 1 : 0;
+    const QByteArrayView file = WithoutByteOrderMark(QByteArrayView(bytes));
+    const char *data = file.data();
+    const qsizetype n = file.size();
     bool anyMarker = false;
-    for (qsizetype start = first; start < n;) {
+    for (qsizetype start = 0; start < n;) {
         // A line ends at CR LF, a lone CR or a lone LF.
         qsizetype end = start;
         while (end < n && data[end] != '\r' && data[end] != '\n')
@@ -103,7 +93,7 @@ QList<GridRow> GridFromBytes(const QByteArray &bytes)
         }
         if (hasMarker(line, kCaption)) {
             anyMarker = true;
-            rows.append(GridRow{textOfLine(line.sliced(kMarkerLength)), {}});
+            rows.append(GridRow{FromNarrow(line.sliced(kMarkerLength)), {}});
         } else if (hasMarker(line, kSubItem)) {
             anyMarker = true;
             if (rows.isEmpty())
@@ -111,12 +101,12 @@ QList<GridRow> GridFromBytes(const QByteArray &bytes)
             GridRow &row = rows.last();
             if (row.subItems.isEmpty())
                 row.subItems.reserve(9);
-            row.subItems.append(textOfLine(line.sliced(kMarkerLength)));
+            row.subItems.append(FromNarrow(line.sliced(kMarkerLength)));
         }
     }
     // Text without a single marker line is some other file: loading it as an empty grid would
     // let the next save write over it.
-    if (!anyMarker && !isBlank(QByteArrayView(data + first, n - first)))
+    if (!anyMarker && !isBlank(file))
         throw FileError(QStringLiteral("It is not a grid file: no line begins with \">>c<<\", "
                                        "\">>s<<\" or \">>e<<\"."));
     return rows;

@@ -31,7 +31,7 @@ bool keyOfLine(const QByteArray &line, QByteArray *key, QByteArray *value)
 
 bool sameName(const QByteArray &a, const QString &b)
 {
-    return QString::fromLocal8Bit(a).compare(b, Qt::CaseInsensitive) == 0;
+    return FromNarrow(a).compare(b, Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ QByteArray IniValue(const QByteArray &fileBytes, const QString &section, const Q
                     const QByteArray &def)
 {
     bool inSection = false;
-    for (const QByteArray &line : SplitLines(fileBytes)) {
+    for (const QByteArray &line : SplitLines(WithoutByteOrderMark(fileBytes))) {
         QByteArray name, value;
         if (isSectionHeader(line, &name)) {
             inSection = sameName(name, section);
@@ -54,7 +54,9 @@ QByteArray IniValue(const QByteArray &fileBytes, const QString &section, const Q
 QByteArray IniWithValue(const QByteArray &fileBytes, const QString &section, const QString &key,
                         const QByteArray &value)
 {
-    QList<LineWithBreak> lines = SplitLinesWithBreaks(fileBytes);
+    // An editor's byte-order mark stays where it was, in front of the first section.
+    const QByteArray body = WithoutByteOrderMark(fileBytes);
+    QList<LineWithBreak> lines = SplitLinesWithBreaks(body);
     const QByteArray newLine = ToNarrow(key) + '=' + value;
 
     int sectionStart = -1;   // index of the header line
@@ -90,7 +92,7 @@ QByteArray IniWithValue(const QByteArray &fileBytes, const QString &section, con
         lines.append(LineWithBreak{newLine, "\r\n"});
     }
 
-    QByteArray out;
+    QByteArray out = fileBytes.left(fileBytes.size() - body.size());
     for (const LineWithBreak &line : lines)
         out += line.text + line.lineBreak;
     return out;

@@ -30,7 +30,7 @@ QByteArray ComposeTimeProbeJob()
 Job ParseJob(const QByteArray &bytes)
 {
     QStringList lines;
-    for (const QByteArray &line : SplitLines(bytes))
+    for (const QByteArray &line : SplitLines(WithoutByteOrderMark(bytes)))
         lines.append(FromNarrow(line));
     Job job;
     job.text = lines.join(QStringLiteral("\r\n"));
@@ -139,7 +139,7 @@ bool namesAgentAndJob(const QString &procDir, const QString &agentName, const QS
     for (const QByteArray &argument : file.readAll().split('\0')) {
         if (argument.isEmpty())
             continue;  // the end of the last argument, or an empty one
-        const QString text = QString::fromLocal8Bit(argument);
+        const QString text = FromNarrow(argument);
         const QString name = QFileInfo(text).fileName();
         agent = agent || name == QLatin1String("kestrin") || name == agentName;
         job = job || text == jobFile || name == jobFile;

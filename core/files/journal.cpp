@@ -1,6 +1,7 @@
 #include "journal.h"
 
 #include "datetime.h"
+#include "textfile.h"
 #include "texthelpers.h"
 
 #include <QFile>
@@ -34,7 +35,7 @@ QByteArray FormatLine(const Entry &entry)
                          + QLatin1Char('\t') + field(CutText(entry.amount)) + QLatin1Char('\t')
                          + field(entry.event) + QLatin1Char('\t') + field(CutText(entry.detail))
                          + QLatin1Char('\n');
-    return line.toUtf8();
+    return ToNarrow(line);
 }
 
 QList<Entry> ParseLines(const QByteArray &text)
@@ -51,7 +52,8 @@ QList<Entry> ParseLines(const QByteArray &text)
         start = end + 1;
         if (bytes.contains(kTornMark))
             continue;  // what a write cut short left
-        const QStringList fields = QString::fromUtf8(bytes).split(QLatin1Char('\t'));
+        // Every line begins with its moment: a mark in front is an editor's.
+        const QStringList fields = FromNarrow(WithoutByteOrderMark(bytes)).split(QLatin1Char('\t'));
         Entry entry;
         if (fields.size() != 5 || !TryMomentFromText(fields.at(0), &entry.time))
             continue;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <climits>
@@ -183,6 +184,32 @@ void WholeFileWriter::Write(const QString &path, const QByteArray &bytes, FileAc
             ::close(folderFd);
         }
     }
+}
+
+QString FromNarrow(QByteArrayView bytes)
+{
+    QStringDecoder decode(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom);
+    return decode(bytes);
+}
+
+namespace {
+const QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
+}
+
+QByteArray WithoutByteOrderMark(const QByteArray &bytes)
+{
+    return bytes.startsWith(kByteOrderMark) ? bytes.sliced(kByteOrderMark.size()) : bytes;
+}
+
+QByteArrayView WithoutByteOrderMark(QByteArrayView bytes)
+{
+    return bytes.startsWith(kByteOrderMark) ? bytes.sliced(kByteOrderMark.size()) : bytes;
+}
+
+QByteArray KeepingLeadingMark(const QByteArray &fileBytes)
+{
+    return fileBytes.startsWith(kByteOrderMark) ? kByteOrderMark.toByteArray() + fileBytes
+                                                : fileBytes;
 }
 
 void WriteWholeFile(const QString &path, const QByteArray &bytes, FileAccess access)

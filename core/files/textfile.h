@@ -57,12 +57,18 @@ QStringList SplitLines(const QString &text);
 // Joins with CR LF; trailingBreak puts one after the last line too.
 QByteArray JoinLines(const QList<QByteArray> &lines, bool trailingBreak);
 
-// Text in the locale's narrow encoding, as the files hold it.
+// Text in the locale's narrow encoding, as the files hold it (UTF-8 wherever Qt 6 runs on
+// Linux). A byte-order mark is a character like any other here: a text that begins with one
+// reads back as it was written, so an auction id keeps it from the grid to the job file.
 inline QByteArray ToNarrow(const QString &text)
 {
     return text.toLocal8Bit();
 }
-inline QString FromNarrow(QByteArrayView bytes)
-{
-    return QString::fromLocal8Bit(bytes);
-}
+QString FromNarrow(QByteArrayView bytes);
+// A whole file or page without the byte-order mark that an editor or a site may put in front
+// of it; a mark anywhere else stays.
+QByteArray WithoutByteOrderMark(const QByteArray &bytes);
+QByteArrayView WithoutByteOrderMark(QByteArrayView bytes);
+// The bytes of a file whose first text may begin with a mark: such a file gets one more in
+// front, so that WithoutByteOrderMark takes that one and the text keeps its own.
+QByteArray KeepingLeadingMark(const QByteArray &fileBytes);

@@ -10,8 +10,8 @@ const QString kItemMarker = QStringLiteral("- eBay (item");
 const QString kEndMarker = QStringLiteral(" end time ");
 const int kEndTextLength = 18;
 
-// One line, and no byte-order mark in front: the job file's reader drops one there, and the
-// agent would then bid for another auction id than the grid's.
+// One line, and no byte-order mark in front: an invisible mark is no part of an item number
+// or a name, and the site's addresses and the user's typing know the item without it.
 QString fieldValue(const QString &text)
 {
     QString value = SingleLine(text);

@@ -247,14 +247,13 @@ QByteArray PriceSchedule::SaveBytes() const
         if (!w.everRead)
             continue;
         const ItemPageState &s = w.known.state;
-        lines.append(QStringList{oneField(w.id), StageWord(s.stage), MoneyText(s.price),
-                                 s.bids == kBidsNotShown ? QString() : QString::number(s.bids),
-                                 oneField(s.highBidder), MomentText(w.known.readAt),
-                                 oneField(s.currency)}
-                         .join(QLatin1Char('\t'))
-                         .toUtf8());
+        lines.append(ToNarrow(
+            QStringList{oneField(w.id), StageWord(s.stage), MoneyText(s.price),
+                        s.bids == kBidsNotShown ? QString() : QString::number(s.bids),
+                        oneField(s.highBidder), MomentText(w.known.readAt), oneField(s.currency)}
+                .join(QLatin1Char('\t'))));
     }
-    return JoinLines(lines, true);
+    return KeepingLeadingMark(JoinLines(lines, true));
 }
 
 void PriceSchedule::Save(const QString &fileName) const
@@ -267,9 +266,9 @@ Result<> PriceSchedule::LoadBytes(const QByteArray &bytes)
     QStringList problems;
     const double now = m_clock.Now();
     int number = 0;
-    for (const QByteArray &raw : SplitLines(bytes)) {
+    for (const QByteArray &raw : SplitLines(WithoutByteOrderMark(bytes))) {
         ++number;
-        const QString line = QString::fromUtf8(raw);
+        const QString line = FromNarrow(raw);
         if (line.trimmed().isEmpty())
             continue;
         const QStringList f = line.split(QLatin1Char('\t'));
