@@ -53,8 +53,13 @@ bool sameName(const QString &a, const QString &b)
 void checkOnlyItsLine(const QByteArray &before, const QByteArray &after, const QString &section,
                       const QByteArray &newLine, const QString &context)
 {
-    QList<LineWithBreak> old = SplitLinesWithBreaks(before);
-    const QList<LineWithBreak> now = SplitLinesWithBreaks(after);
+    // An editor's byte-order mark in front stays there; the lines are those behind it.
+    const QByteArray oldBody = WithoutByteOrderMark(before);
+    const QByteArray newBody = WithoutByteOrderMark(after);
+    FUZZ_CHECK(before.size() - oldBody.size() == after.size() - newBody.size(),
+               context + " moves the byte-order mark");
+    QList<LineWithBreak> old = SplitLinesWithBreaks(oldBody);
+    const QList<LineWithBreak> now = SplitLinesWithBreaks(newBody);
     const auto same = [](const LineWithBreak &a, const LineWithBreak &b) {
         return a.text == b.text && a.lineBreak == b.lineBreak;
     };
@@ -103,7 +108,7 @@ void checkOnlyItsLine(const QByteArray &before, const QByteArray &after, const Q
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray file = fuzzcheck::Bytes(data, size);
-    const QList<LineWithBreak> lines = SplitLinesWithBreaks(file);
+    const QList<LineWithBreak> lines = SplitLinesWithBreaks(WithoutByteOrderMark(file));
 
     // Two names of the file's own and one it does not have, so that each write meets a key
     // line, a section without the key, and no section at all.

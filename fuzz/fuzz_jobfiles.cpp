@@ -24,7 +24,8 @@ bool hasBreak(const QString &text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = fuzzcheck::Bytes(data, size);
-    const QList<QByteArray> lines = SplitLines(bytes);
+    // An editor's byte-order mark in front of the file is no part of its first line.
+    const QList<QByteArray> lines = SplitLines(WithoutByteOrderMark(bytes));
 
     // Every line lands where its number says; a value never holds a break.
     const Job job = ParseJob(bytes);
