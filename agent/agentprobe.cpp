@@ -33,8 +33,7 @@ void TfrmMn::RunTimeProbe()
             connect(request, &HttpGetRequest::finished, this,
                     [request, done](const HttpGetResult &result) {
                         request->deleteLater();
-                        done(result.ok, FromNarrow(WithoutByteOrderMark(result.body)), result.sent,
-                             result.received);
+                        done(result.ok, TextOfFile(result.body), result.sent, result.received);
                     });
             request->start(url, options);
         },

@@ -112,8 +112,7 @@ void TfrmMn::EverySecond()
     const QString change = jobfiles::ChangeFileName(m_jobFile);
     if (QFile::exists(change)) {
         QString amount;
-        guarded(
-            [&] { amount = FromNarrow(WithoutByteOrderMark(ReadWholeFile(change))).trimmed(); });
+        guarded([&] { amount = TextOfFile(ReadWholeFile(change)).trimmed(); });
         QFile::remove(change);
         Perform(m_run->AmountChanged(amount, m_env.clock->Now()));
     }

@@ -19,7 +19,7 @@ TfrmZazAza::TfrmZazAza(QWidget *parent) : QWidget(parent)
 QStringList TfrmZazAza::m() const
 {
     QStringList lines;
-    for (const QByteArray &line : SplitLines(WithoutByteOrderMark(m_fileBytes)))
+    for (const QByteArray &line : LinesOfFile(m_fileBytes))
         lines.append(FromNarrow(line));
     return lines;
 }

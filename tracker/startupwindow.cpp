@@ -135,8 +135,7 @@ void TfrmCorvaneSplsh::Timer1Timer()
                 double offset = 0;
                 bool ok = false;
                 try {
-                    const QString text =
-                        FromNarrow(WithoutByteOrderMark(ReadWholeFile(jobfiles::kAckFile)));
+                    const QString text = TextOfFile(ReadWholeFile(jobfiles::kAckFile));
                     QFile::remove(jobfiles::kAckFile);
                     ok = TryTextToFloat(text, &offset);
                 } catch (const FileError &) {

@@ -68,7 +68,7 @@ AuctionGroups AuctionGroups::FromBytes(const QByteArray &bytes)
 {
     AuctionGroups groups;
     int number = 0;
-    for (const QByteArray &raw : SplitLines(WithoutByteOrderMark(bytes))) {
+    for (const QByteArray &raw : LinesOfFile(bytes)) {
         ++number;
         if (raw.trimmed().isEmpty())
             continue;

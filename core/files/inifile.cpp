@@ -40,7 +40,7 @@ QByteArray IniValue(const QByteArray &fileBytes, const QString &section, const Q
                     const QByteArray &def)
 {
     bool inSection = false;
-    for (const QByteArray &line : SplitLines(WithoutByteOrderMark(fileBytes))) {
+    for (const QByteArray &line : LinesOfFile(fileBytes)) {
         QByteArray name, value;
         if (isSectionHeader(line, &name)) {
             inSection = sameName(name, section);

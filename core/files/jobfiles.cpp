@@ -30,7 +30,7 @@ QByteArray ComposeTimeProbeJob()
 Job ParseJob(const QByteArray &bytes)
 {
     QStringList lines;
-    for (const QByteArray &line : SplitLines(WithoutByteOrderMark(bytes)))
+    for (const QByteArray &line : LinesOfFile(bytes))
         lines.append(FromNarrow(line));
     Job job;
     job.text = lines.join(QStringLiteral("\r\n"));

@@ -53,7 +53,7 @@ QList<Entry> ParseLines(const QByteArray &text)
         if (bytes.contains(kTornMark))
             continue;  // what a write cut short left
         // Every line begins with its moment: a mark in front is an editor's.
-        const QStringList fields = FromNarrow(WithoutByteOrderMark(bytes)).split(QLatin1Char('\t'));
+        const QStringList fields = TextOfFile(bytes).split(QLatin1Char('\t'));
         Entry entry;
         if (fields.size() != 5 || !TryMomentFromText(fields.at(0), &entry.time))
             continue;

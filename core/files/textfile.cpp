@@ -196,14 +196,24 @@ namespace {
 const QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
 }
 
-QByteArray WithoutByteOrderMark(const QByteArray &bytes)
+QByteArrayView WithoutByteOrderMark(QByteArrayView bytes)
 {
     return bytes.startsWith(kByteOrderMark) ? bytes.sliced(kByteOrderMark.size()) : bytes;
 }
 
-QByteArrayView WithoutByteOrderMark(QByteArrayView bytes)
+QByteArray WithoutByteOrderMark(const QByteArray &bytes)
 {
-    return bytes.startsWith(kByteOrderMark) ? bytes.sliced(kByteOrderMark.size()) : bytes;
+    return bytes.sliced(bytes.size() - WithoutByteOrderMark(QByteArrayView(bytes)).size());
+}
+
+QString TextOfFile(QByteArrayView bytes)
+{
+    return FromNarrow(WithoutByteOrderMark(bytes));
+}
+
+QList<QByteArray> LinesOfFile(const QByteArray &bytes)
+{
+    return SplitLines(WithoutByteOrderMark(bytes));
 }
 
 QByteArray KeepingLeadingMark(const QByteArray &fileBytes)

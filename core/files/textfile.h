@@ -69,6 +69,9 @@ QString FromNarrow(QByteArrayView bytes);
 // of it; a mark anywhere else stays.
 QByteArray WithoutByteOrderMark(const QByteArray &bytes);
 QByteArrayView WithoutByteOrderMark(QByteArrayView bytes);
+// The text, and the lines, of a whole file or page: its leading mark passed over.
+QString TextOfFile(QByteArrayView bytes);
+QList<QByteArray> LinesOfFile(const QByteArray &bytes);
 // The bytes of a file whose first text may begin with a mark: such a file gets one more in
 // front, so that WithoutByteOrderMark takes that one and the text keeps its own.
 QByteArray KeepingLeadingMark(const QByteArray &fileBytes);

@@ -64,7 +64,7 @@ void PageFetcher::RequestFinished(const HttpGetResult &result)
         DisplayMemo.append(QStringLiteral("StatusCode = ") + QString::number(result.statusCode));
         for (const QString &line : result.headerLines)
             DisplayMemo.append(QStringLiteral("hdr>") + line);
-        DocumentMemo = SplitLines(FromNarrow(WithoutByteOrderMark(result.body)));
+        DocumentMemo = SplitLines(TextOfFile(result.body));
         m_timing.valid = true;
         m_timing.sent = result.sent;
         m_timing.received = result.received;

@@ -59,7 +59,7 @@ void PriceReader::requestFinished(const HttpGetResult &result)
         emit readFailed(id, reason);
         return;
     }
-    const ItemPageState state = ReadItemPage(FromNarrow(WithoutByteOrderMark(result.body)));
+    const ItemPageState state = ReadItemPage(TextOfFile(result.body));
     m_schedule.Finished(id, state);
     if (state.stage != Stage::Unreadable) {
         emit stateRead(id, state);

@@ -266,7 +266,7 @@ Result<> PriceSchedule::LoadBytes(const QByteArray &bytes)
     QStringList problems;
     const double now = m_clock.Now();
     int number = 0;
-    for (const QByteArray &raw : SplitLines(WithoutByteOrderMark(bytes))) {
+    for (const QByteArray &raw : LinesOfFile(bytes)) {
         ++number;
         const QString line = FromNarrow(raw);
         if (line.trimmed().isEmpty())

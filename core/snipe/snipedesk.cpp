@@ -42,7 +42,7 @@ QByteArray Compose(const QList<AgentLaunch> &launches)
 QList<AgentLaunch> Parse(const QByteArray &bytes)
 {
     QList<AgentLaunch> launches;
-    for (const QByteArray &line : SplitLines(WithoutByteOrderMark(bytes))) {
+    for (const QByteArray &line : LinesOfFile(bytes)) {
         const QStringList fields = FromNarrow(line).split(QLatin1Char('\t'));
         if (fields.size() != 5)
             continue;
